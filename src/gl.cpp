@@ -1,0 +1,870 @@
+// gl.cpp: the graphics layer: scoped GL state, vertex arrays, lights, textures,
+// screen images, text labels and models
+//
+// [SECTION] GL state, vertex arrays and lights
+// [SECTION] textures
+// [SECTION] images and text labels
+// [SECTION] models
+#include "gl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+// after <cstdio>: jpeglib.h needs FILE and size_t declared before it
+#include <jpeglib.h>
+#include <png.h>
+
+color white_color(1, 1, 1, 1);
+color black_color(0, 0, 0, 1);
+bool shaders_enabled = true;
+TTF_Font* font = nullptr;
+
+// ---------------------------------------------------------------------------
+// [SECTION] GL state, vertex arrays and lights
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const int MAX_LIGHTS = 8;
+const GLfloat LIGHT_AMBIENT[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
+
+int num_lights = 0;
+
+}  // namespace
+
+GLState::~GLState()
+{
+    for (int i = 0; i < m_num_states; i++)
+        glDisable(m_states[i]);
+}
+
+void GLState::enable(int cap)
+{
+    assert(m_num_states < MAX_STATES);
+    glEnable(cap);
+    m_states[m_num_states++] = cap;
+}
+
+GLClientState::~GLClientState()
+{
+    for (int i = 0; i < m_num_states; i++)
+        glDisableClientState(m_states[i]);
+}
+
+void GLClientState::enable(int array)
+{
+    assert(m_num_states < MAX_STATES);
+    glEnableClientState(array);
+    m_states[m_num_states++] = array;
+}
+
+namespace {
+
+// Point the vertex, normal and texture-coordinate arrays at a run of Vertex
+// records (or at an offset into the bound buffer) and draw.
+void draw_vertex_records(GLenum mode, const Vertex* v, int len)
+{
+    GLClientState state;
+    state.enable(GL_VERTEX_ARRAY);
+    state.enable(GL_NORMAL_ARRAY);
+    state.enable(GL_TEXTURE_COORD_ARRAY);
+    const char* base = reinterpret_cast<const char*>(v);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, pos));
+    glNormalPointer(GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, normal));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, texcoord));
+    glDrawArrays(mode, 0, len);
+}
+
+}  // namespace
+
+void draw_array(GLenum mode, const Vertex* v, int len)
+{
+    if (mode == GL_TRIANGLES)
+        assert(len % 3 == 0);
+    draw_vertex_records(mode, v, len);
+}
+
+void draw_array(GLenum mode, const VertexColor* v, int len)
+{
+    if (mode == GL_TRIANGLES)
+        assert(len % 3 == 0);
+    GLClientState state;
+    state.enable(GL_VERTEX_ARRAY);
+    state.enable(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(VertexColor), &v->pos);
+    glColorPointer(4, GL_FLOAT, sizeof(VertexColor), &v->col);
+    glDrawArrays(mode, 0, len);
+}
+
+void draw_array(GLenum mode, const VertexTexCoord* v, int len)
+{
+    if (mode == GL_TRIANGLES)
+        assert(len % 3 == 0);
+    GLClientState state;
+    state.enable(GL_VERTEX_ARRAY);
+    state.enable(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(VertexTexCoord), &v->pos);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(VertexTexCoord), &v->texcoord);
+    glDrawArrays(mode, 0, len);
+}
+
+void draw_faces(const Face* faces, int count)
+{
+    draw_vertex_records(GL_TRIANGLES, reinterpret_cast<const Vertex*>(faces), count * 3);
+}
+
+void set_light(const vec3& pos, const color& col, bool specular_only)
+{
+    if (num_lights >= MAX_LIGHTS)
+        return;
+    GLenum light = GL_LIGHT0 + num_lights++;
+    // the order of these calls is part of what a GL trace of a frame shows
+    glLightfv(light, GL_DIFFUSE, specular_only ? &black.r : &col.r);
+    glLightfv(light, GL_AMBIENT, specular_only ? &black.r : LIGHT_AMBIENT);
+    glLightf(light, GL_QUADRATIC_ATTENUATION, LIGHT_QUADRATIC_ATTENUATION);
+    glLightfv(light, GL_SPECULAR, &col.r);
+    const GLfloat position[4] = {pos.x, pos.y, pos.z, 1.0f};
+    glLightfv(light, GL_POSITION, position);
+    glEnable(light);
+}
+
+void kill_lights()
+{
+    // GL_LIGHT0 stays on for the whole run; the next set_light reconfigures it
+    for (int i = 1; i < num_lights; i++)
+        glDisable(GL_LIGHT0 + i);
+    num_lights = 0;
+}
+
+void init_gl()
+{
+    printf("init_gl()\n");
+    fprintf(stderr, "WARNING: OpenGL 2.0 not found - shaders not available!\n");
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] textures
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const int PNG_SIGNATURE_SIZE = 8;  // bytes
+
+struct PngColorType {
+    int color_type;  // -1 in the end record
+    int components;
+};
+
+// the colour types we read, 8 bits per channel, as they come
+const PngColorType PNG_COLOR_TYPES[] = {
+    {PNG_COLOR_TYPE_GRAY, 1},
+    {PNG_COLOR_TYPE_RGB, 3},
+    {PNG_COLOR_TYPE_RGB_ALPHA, 4},
+    {-1, 0},
+};
+
+struct PixelFormat {
+    int components;  // 0 in the end record
+    GLenum format;
+};
+
+// grey pictures become alpha-only textures: their levels are coverage
+const PixelFormat PIXEL_FORMATS[] = {
+    {1, GL_ALPHA},
+    {3, GL_RGB},
+    {4, GL_RGBA},
+    {0, 0},
+};
+
+struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+};
+// closes the picture file on every way out of a decoder
+using PictureFile = std::unique_ptr<FILE, FileCloser>;
+
+[[noreturn]] void picture_error(const char* what, const char* path)
+{
+    throw std::runtime_error(what + std::string(path));
+}
+
+PictureFile open_picture(const char* path)
+{
+    PictureFile file(fopen(path, "rb"));
+    if (!file)
+        picture_error("Can not open: ", path);
+    printf("loading %s\n", path);
+    return file;
+}
+
+// Size out for the picture and return its row pointers, top row first, so
+// that the decoders write straight into the final buffer.
+std::vector<unsigned char*> size_bitmap(Bitmap* out, int width, int height, int components)
+{
+    printf("  %d x %d x %d\n", width, height, components);
+    out->width = width;
+    out->height = height;
+    out->components = components;
+    size_t stride = size_t(width) * components;
+    out->data.assign(stride * height, 0);
+    std::vector<unsigned char*> rows(height);
+    for (int i = 0; i < height; i++)
+        rows[i] = out->data.data() + i * stride;
+    return rows;
+}
+
+int png_components(int color_type)
+{
+    const PngColorType* type = PNG_COLOR_TYPES;
+    while (type->color_type != -1 && type->color_type != color_type)
+        type++;
+    return type->components;
+}
+
+GLenum gl_format(int components)
+{
+    for (const PixelFormat* f = PIXEL_FORMATS; f->components != 0; f++)
+        if (f->components == components)
+            return f->format;
+    assert(0);
+    return 0;
+}
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    explicit PngReader(const char* path)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (png)
+            info = png_create_info_struct(png);
+        if (!info)
+            picture_error("Can not read PNG: ", path);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+struct PngHeader {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bit_depth = 0;
+    int color_type = 0;
+};
+
+// libpng reports a damaged file by jumping back into the function that set the
+// recovery point. The two readers below hold no C++ objects and call only C,
+// so the jump skips no destructor; they return false when it happened.
+bool read_png_header(const PngReader& reader, FILE* file, PngHeader* header)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_init_io(reader.png, file);
+    png_set_sig_bytes(reader.png, PNG_SIGNATURE_SIZE);
+    png_read_info(reader.png, reader.info);
+    png_get_IHDR(reader.png, reader.info, &header->width, &header->height, &header->bit_depth,
+                 &header->color_type, nullptr, nullptr, nullptr);
+    return true;
+}
+
+bool read_png_rows(const PngReader& reader, unsigned char** rows)
+{
+    if (setjmp(png_jmpbuf(reader.png)))
+        return false;
+    png_read_image(reader.png, rows);
+    return true;
+}
+
+void load_png(Bitmap* out, const char* path)
+{
+    PictureFile file = open_picture(path);
+    unsigned char signature[PNG_SIGNATURE_SIZE];
+    if (fread(signature, 1, PNG_SIGNATURE_SIZE, file.get()) != PNG_SIGNATURE_SIZE ||
+        png_sig_cmp(signature, 0, PNG_SIGNATURE_SIZE) != 0)
+        picture_error("not a PNG: ", path);
+
+    PngReader reader(path);
+    PngHeader header;
+    if (!read_png_header(reader, file.get(), &header))
+        picture_error("Damaged PNG: ", path);
+    int components = png_components(header.color_type);
+    if (components == 0)
+        picture_error("invalid color type: ", path);
+    // nothing converts the depth, so the rows must hold one byte per channel
+    if (header.bit_depth != 8)
+        picture_error("invalid bit depth: ", path);
+    std::vector<unsigned char*> rows = size_bitmap(out, header.width, header.height, components);
+    if (!read_png_rows(reader, rows.data()))
+        picture_error("Damaged PNG: ", path);
+}
+
+struct JpegErrorManager {
+    jpeg_error_mgr standard;  // first, so that libjpeg's pointer to it points to the whole
+    jmp_buf recovery;
+};
+
+// The standard manager would end the process on an error: let it print its
+// message, then jump back to the decoder instead.
+void jpeg_error_exit(j_common_ptr cinfo)
+{
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->recovery, 1);
+}
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo = {};  // zeroed, so that destroying it before creation is safe
+    JpegErrorManager errors;
+
+    JpegReader()
+    {
+        cinfo.err = jpeg_std_error(&errors.standard);
+        errors.standard.error_exit = jpeg_error_exit;
+    }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+    ~JpegReader() { jpeg_destroy_decompress(&cinfo); }
+};
+
+// As with libpng: these hold no C++ objects, so the error jump skips no destructor.
+bool start_jpeg(JpegReader* reader, FILE* file)
+{
+    if (setjmp(reader->errors.recovery))
+        return false;
+    jpeg_create_decompress(&reader->cinfo);
+    jpeg_stdio_src(&reader->cinfo, file);
+    jpeg_read_header(&reader->cinfo, TRUE);
+    jpeg_start_decompress(&reader->cinfo);
+    return true;
+}
+
+bool read_jpeg_rows(JpegReader* reader, unsigned char** rows)
+{
+    if (setjmp(reader->errors.recovery))
+        return false;
+    jpeg_decompress_struct* cinfo = &reader->cinfo;
+    while (cinfo->output_scanline < cinfo->output_height)
+        jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline,
+                            cinfo->output_height - cinfo->output_scanline);
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+void load_jpeg(Bitmap* out, const char* path)
+{
+    PictureFile file = open_picture(path);
+    JpegReader reader;
+    if (!start_jpeg(&reader, file.get()))
+        picture_error("Damaged JPEG: ", path);
+    const jpeg_decompress_struct& cinfo = reader.cinfo;
+    std::vector<unsigned char*> rows =
+        size_bitmap(out, cinfo.output_width, cinfo.output_height, cinfo.output_components);
+    if (!read_jpeg_rows(&reader, rows.data()))
+        picture_error("Damaged JPEG: ", path);
+}
+
+// Upload level 0 of the bound texture from tightly packed rows. GL's default
+// row alignment of 4 bytes would skew pictures whose rows are 1, 2 or 6 bytes.
+void upload_level0(GLenum format, int width, int height, const unsigned char* data)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, data);
+}
+
+}  // namespace
+
+void load_image_file(Bitmap* out, const char* path)
+{
+    const char* extension = strchr(path, '.');
+    if (extension && strcmp(extension, ".png") == 0)
+        load_png(out, path);
+    else
+        load_jpeg(out, path);
+}
+
+int round_power2(int n)
+{
+    int power = 1;
+    while (power < n)
+        power *= 2;
+    return power;
+}
+
+GLuint load_texture(const char* path)
+{
+    Bitmap bitmap;
+    load_image_file(&bitmap, path);
+    GLenum format = gl_format(bitmap.components);
+    if (round_power2(bitmap.width) != bitmap.width || round_power2(bitmap.height) != bitmap.height)
+        picture_error("Non power-of-two texture: ", path);
+
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // GL builds the mipmap chain from level 0 as it is uploaded
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    upload_level0(format, bitmap.width, bitmap.height, bitmap.data.data());
+    return texture;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] images and text labels
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const SDL_Color TEXT_FOREGROUND = {255, 255, 255, 0};
+const SDL_Color TEXT_BACKGROUND = {0, 0, 0, 0};
+
+struct SurfaceFreer {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFreer>;
+
+Vertex quad_vertex(float x, float y, float s, float t)
+{
+    Vertex v;
+    v.pos = vec3(x, y, 0);
+    v.texcoord = vec2(s, t);
+    return v;
+}
+
+// The texture over (0, 0)-(width, height), its row 0 along the top edge; the
+// corner order is counter-clockwise on the y-down screen, so culling keeps it.
+void draw_quad(GLuint texture, int width, int height, bool blend)
+{
+    GLState state;
+    state.enable(GL_TEXTURE_2D);
+    if (blend) {
+        state.enable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    float w = float(width), h = float(height);
+    const Vertex quad[6] = {
+        quad_vertex(0, 0, 0, 0), quad_vertex(0, h, 0, 1), quad_vertex(w, 0, 1, 0),
+        quad_vertex(0, h, 0, 1), quad_vertex(w, h, 1, 1), quad_vertex(w, 0, 1, 0),
+    };
+    draw_array(GL_TRIANGLES, quad, 6);
+}
+
+// Upload a picture without mipmaps, into the texture name held in *texture
+// or, while there is none, a new one.
+void upload_flat(GLuint* texture, GLint filter, GLenum format, int width, int height,
+                 const unsigned char* data)
+{
+    if (*texture == INVALID_TEXTURE)
+        glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    upload_level0(format, width, height, data);
+}
+
+// One 8-bit surface per line of text; an empty line still takes a line's
+// height. A line the renderer refuses ends the label there.
+std::vector<Surface> render_lines(TTF_Font* font, const std::string& text)
+{
+    std::vector<Surface> lines;
+    size_t a = 0;
+    while (a < text.size()) {
+        size_t end = text.find('\n', a);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = end > a ? text.substr(a, end - a) : " ";
+        Surface surface(TTF_RenderText_Shaded(font, line.c_str(), TEXT_FOREGROUND, TEXT_BACKGROUND));
+        if (!surface)
+            break;
+        lines.push_back(std::move(surface));
+        a = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Image::~Image()
+{
+    if (m_texture != INVALID_TEXTURE)
+        glDeleteTextures(1, &m_texture);
+}
+
+void Image::load(const char* path)
+{
+    Bitmap picture;
+    load_image_file(&picture, path);
+    GLenum format = gl_format(picture.components);
+    components = picture.components;
+    width = round_power2(picture.width);
+    height = round_power2(picture.height);
+
+    // the picture in the top-left corner, zero (transparent) padding around it
+    size_t picture_stride = size_t(picture.width) * components;
+    size_t padded_stride = size_t(width) * components;
+    std::vector<unsigned char> padded(padded_stride * height, 0);
+    for (int i = 0; i < picture.height; i++)
+        memcpy(&padded[i * padded_stride], &picture.data[i * picture_stride], picture_stride);
+    upload_flat(&m_texture, GL_LINEAR, format, width, height, padded.data());
+}
+
+void Image::scale(float f)
+{
+    width = int(width * f);
+    height = int(height * f);
+}
+
+void Image::draw() const
+{
+    assert(m_texture != INVALID_TEXTURE);
+    draw_quad(m_texture, width, height, components == 4 || components == 1);
+}
+
+Text::~Text()
+{
+    if (m_texture != INVALID_TEXTURE)
+        glDeleteTextures(1, &m_texture);
+}
+
+void Text::init(TTF_Font* font, const std::string& text)
+{
+    std::vector<Surface> lines = render_lines(font, text);
+    int text_width = 0, text_height = 0;
+    for (const Surface& line : lines) {
+        text_width = std::max(text_width, line->w);
+        text_height += line->h;
+    }
+    width = round_power2(text_width);
+    height = round_power2(text_height);
+
+    // the renderer's pixel values are the glyph coverage: they become alpha
+    std::vector<unsigned char> pixels(size_t(width) * height, 0);
+    unsigned char* row = pixels.data();
+    for (Surface& line : lines) {
+        const unsigned char* source = static_cast<const unsigned char*>(line->pixels);
+        for (int y = 0; y < line->h; y++, row += width)
+            memcpy(row, source + y * line->pitch, line->w);
+        line.reset();
+    }
+    upload_flat(&m_texture, GL_NEAREST, GL_ALPHA, width, height, pixels.data());
+}
+
+void Text::draw() const
+{
+    assert(m_texture != INVALID_TEXTURE);
+    draw_quad(m_texture, width, height, true);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] models
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// bloom intensity from which a material glows and makes lights
+const float GLOW_THRESHOLD = 0.001f;
+// weight of each corner in a triangle's centre; the file format's own rounding of 1/3
+const float CORNER_WEIGHT = 0.3333f;
+const double CENTER_WEIGHT = 0.3333;
+// squared world units: a triangle within 1000 units of a light joins it
+const float LIGHT_JOIN_RANGE2 = 1000000;
+const GLfloat SHINY_SPECULAR[4] = {0.4f, 0.4f, 0.4f, 1.0f};
+
+// the lists an OBJ file has built up so far and its current material
+struct ObjState {
+    std::vector<vec3> vertices;
+    std::vector<vec2> texcoords;
+    std::vector<vec3> normals;
+    Group* current = nullptr;
+};
+
+void delete_buffers(std::map<std::string, Group>& groups)
+{
+    for (auto& entry : groups)
+        if (entry.second.num_faces > 0)
+            glDeleteBuffers(1, &entry.second.vbo);
+}
+
+vec3 read_vec3(std::istringstream& fields)
+{
+    vec3 v;
+    fields >> v.x >> v.y >> v.z;
+    return v;
+}
+
+// One corner "p", "p/t", "p//n" or "p/t/n", 1-based into the lists as read so far.
+Vertex read_corner(const std::string& word, const std::vector<vec3>& vertices,
+                   const std::vector<vec2>& texcoords, const std::vector<vec3>& normals)
+{
+    Vertex corner;
+    char* end;
+    int idx = int(strtol(word.c_str(), &end, 10));
+    assert(idx > 0 && idx <= int(vertices.size()));
+    corner.pos = vertices[idx - 1];
+    if (*end != '/')
+        return corner;
+    const char* rest = end + 1;
+    if (isdigit(static_cast<unsigned char>(*rest))) {
+        idx = int(strtol(rest, &end, 10));
+        assert(idx > 0 && idx <= int(texcoords.size()));
+        corner.texcoord = texcoords[idx - 1];
+        rest = end;
+    }
+    if (*rest != '/')
+        return corner;
+    idx = int(strtol(rest + 1, &end, 10));
+    assert(idx > 0 && idx <= int(normals.size()));
+    corner.normal = normals[idx - 1];
+    return corner;
+}
+
+// Exactly three corners: larger polygons must come triangulated.
+void read_face(std::istringstream& fields, ObjState& obj)
+{
+    Face face;
+    for (Vertex& corner : face.v) {
+        std::string word;
+        fields >> word;
+        corner = read_corner(word, obj.vertices, obj.texcoords, obj.normals);
+    }
+    if (!obj.current)
+        return;
+    for (const Vertex& corner : face.v)
+        obj.current->center += corner.pos;
+    obj.current->faces.push_back(face);
+}
+
+void read_obj_line(Model& model, ObjState& obj, const std::string& line)
+{
+    std::istringstream fields(line);
+    std::string keyword;
+    fields >> keyword;
+    if (keyword == "v") {
+        obj.vertices.push_back(read_vec3(fields));
+    } else if (keyword == "vn") {
+        obj.normals.push_back(read_vec3(fields));
+    } else if (keyword == "vt") {
+        vec2 t;
+        fields >> t.x >> t.y;
+        obj.texcoords.push_back(vec2(t.x, -t.y));  // the file's v grows upwards, texture rows downwards
+    } else if (keyword == "mtllib" || keyword == "usemtl") {
+        std::string name;
+        fields >> name;
+        if (keyword == "mtllib")
+            model.load_materials(name.c_str());
+        else
+            obj.current = &get(model.groups, name);
+    } else if (keyword == "f") {
+        read_face(fields, obj);
+    }
+}
+
+void read_material_line(std::map<std::string, Group>& groups, Group& group, const std::string& line)
+{
+    std::istringstream fields(line);
+    std::string keyword;
+    fields >> keyword;
+    if (keyword == "newmtl") {
+        if (!group.name.empty())
+            ins(groups, group.name, group);
+        group = Group();
+        fields >> group.name;
+    } else if (keyword == "Kd") {
+        vec3 kd = read_vec3(fields);
+        group.col = color(kd.x, kd.y, kd.z, 1);
+    } else if (keyword == "map_Kd") {
+        std::string file;
+        fields >> file;
+        group.texture = load_texture(file.c_str());
+    } else if (keyword == "spec") {
+        group.spec = true;
+    } else if (keyword == "bloom") {
+        group.intensity = 0;
+        fields >> group.intensity;
+        assert(group.intensity > 0);
+    }
+}
+
+vec3 face_center(const Face& face)
+{
+    vec3 c;
+    for (const Vertex& corner : face.v)
+        c += corner.pos * CORNER_WEIGHT;
+    return c;
+}
+
+vec3 light_mean(const Light& light)
+{
+    return light.pos * float(1.0 / light.num_faces);
+}
+
+// the light whose mean lies nearest to c and within range; earlier lights win ties
+Light* nearest_light(std::list<Light>& lights, const vec3& c)
+{
+    float best = LIGHT_JOIN_RANGE2;
+    Light* nearest = nullptr;
+    for (Light& light : lights) {
+        vec3 d = light_mean(light) - c;
+        float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (d2 < best) {
+            best = d2;
+            nearest = &light;
+        }
+    }
+    return nearest;
+}
+
+// Cluster the triangles into lights: each joins the nearest light within
+// range or starts a new one. Light positions are sums until share_glow.
+void build_lights(Group& group)
+{
+    for (const Face& face : group.faces) {
+        vec3 c = face_center(face);
+        Light* light = nearest_light(group.lights, c);
+        if (light) {
+            light->pos += c;
+            light->num_faces++;
+        } else {
+            Light fresh;
+            fresh.pos = c;
+            fresh.num_faces = 1;
+            group.lights.push_back(fresh);
+        }
+    }
+}
+
+void upload_group(Group& group)
+{
+    group.num_faces = int(group.faces.size());
+    if (group.num_faces < 1)
+        return;
+    group.center = group.center * float(CENTER_WEIGHT / group.num_faces);
+    glGenBuffers(1, &group.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
+    glBufferData(GL_ARRAY_BUFFER, group.num_faces * sizeof(Face), group.faces.data(), GL_STATIC_DRAW);
+    if (group.intensity >= GLOW_THRESHOLD)
+        build_lights(group);
+}
+
+// Split the glow among the group's lights and turn their sums into means.
+void share_glow(Group& group)
+{
+    int count = int(group.lights.size());
+    group.intensity = group.intensity / count;
+    printf("  %s: %d lights, %.2f\n", group.name.c_str(), count, group.intensity);
+    const color& col = group.col;
+    for (Light& light : group.lights) {
+        light.col = color(col.r * group.intensity, col.g * group.intensity, col.b * group.intensity, col.a);
+        light.pos = light_mean(light);
+    }
+}
+
+void draw_group(const Group& group)
+{
+    GLState state;
+    if (group.spec)
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, SHINY_SPECULAR);
+    glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
+    if (group.texture != INVALID_TEXTURE) {
+        // the texture modulates a lit white surface
+        state.enable(GL_LIGHTING);
+        state.enable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, group.texture);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &white.r);
+    } else if (group.intensity <= GLOW_THRESHOLD) {
+        state.enable(GL_LIGHTING);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &group.col.r);
+    }
+    // a glowing material stays unlit, in the current colour: white in this game
+    draw_faces(nullptr, group.num_faces);
+    if (group.spec)
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &black.r);
+}
+
+}  // namespace
+
+Model::~Model()
+{
+    delete_buffers(groups);
+}
+
+void Model::load(const char* path)
+{
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error(std::string("Can not open: ") + path);
+    delete_buffers(groups);
+    groups.clear();
+
+    ObjState obj;
+    std::string line;
+    while (std::getline(file, line))
+        if (!line.empty() && line[0] != '#')
+            read_obj_line(*this, obj, line);
+    for (auto& entry : groups)
+        upload_group(entry.second);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    printf("loaded %s\n", path);
+    printf("  %d groups\n", int(groups.size()));
+    for (auto& entry : groups)
+        if (!entry.second.lights.empty())
+            share_glow(entry.second);
+}
+
+void Model::load_materials(const char* path)
+{
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error(std::string("Can not open: ") + path);
+    // a material is stored when the next begins or the file ends, and only with a name
+    Group group;
+    std::string line;
+    while (std::getline(file, line))
+        if (!line.empty() && line[0] != '#')
+            read_material_line(groups, group, line);
+    if (!group.name.empty())
+        ins(groups, group.name, group);
+}
+
+Group& Model::find_material(const std::string& name)
+{
+    return get(groups, name);
+}
+
+void Model::draw() const
+{
+    // Nothing binds it; loading it here makes a missing "noise.jpg" fail at the
+    // first model drawn rather than never.
+    static GLuint noise = INVALID_TEXTURE;
+    if (noise == INVALID_TEXTURE)
+        noise = load_texture("noise.jpg");
+    for (const auto& entry : groups)
+        if (entry.second.num_faces > 0)
+            draw_group(entry.second);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Model::set_lights(bool specular_only) const
+{
+    for (const auto& entry : groups)
+        for (const Light& light : entry.second.lights)
+            set_light(light.pos, light.col, specular_only);
+}
+
+void Model::set_alpha(float a)
+{
+    for (auto& entry : groups)
+        entry.second.col.a = a;
+}

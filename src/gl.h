@@ -1,0 +1,192 @@
+// gl.h: the graphics layer over fixed-function GL ES 1.1: scoped state, vertex
+// records, lights, textures, screen images, text labels and models
+#pragma once
+
+#include <GLES/gl.h>
+#include <SDL/SDL_ttf.h>
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "utils.h"
+
+// ---- GL state, vertex formats, lights ----
+
+const GLuint INVALID_TEXTURE = GLuint(-1);
+
+const color white(1, 1, 1, 1);
+const color black(0, 0, 0, 1);
+extern color white_color;
+extern color black_color;
+
+// cleared by "-noshaders"; the renderer has no shader path, so nothing reads it
+extern bool shaders_enabled;
+
+// the one TrueType font of the program ("Vera.ttf", 12 pt); every Text uses it
+extern TTF_Font* font;
+
+// Capabilities enabled through this record are disabled again, first enabled
+// first, when it goes out of scope (also while an exception passes).
+class GLState {
+public:
+    enum { MAX_STATES = 8 };
+    GLState() = default;
+    GLState(const GLState&) = delete;
+    GLState& operator=(const GLState&) = delete;
+    ~GLState();
+    void enable(int cap);
+
+private:
+    GLenum m_states[MAX_STATES];
+    int m_num_states = 0;
+};
+
+// the same for client-side vertex arrays
+class GLClientState {
+public:
+    enum { MAX_STATES = 4 };
+    GLClientState() = default;
+    GLClientState(const GLClientState&) = delete;
+    GLClientState& operator=(const GLClientState&) = delete;
+    ~GLClientState();
+    void enable(int array);
+
+private:
+    GLenum m_states[MAX_STATES];
+    int m_num_states = 0;
+};
+
+// Vertex records are handed to GL with their size as stride: keep them packed.
+struct Vertex {
+    vec3 pos;
+    vec3 normal;
+    vec2 texcoord;
+};
+
+struct VertexColor {
+    vec3 pos;
+    color col;
+};
+
+struct VertexTexCoord {
+    vec3 pos;
+    vec2 texcoord;
+};
+
+struct Face {
+    Vertex v[3];
+};
+
+// Draw len vertices from index 0; GL_TRIANGLES needs a multiple of 3.
+void draw_array(GLenum mode, const Vertex* v, int len);
+void draw_array(GLenum mode, const VertexColor* v, int len);
+void draw_array(GLenum mode, const VertexTexCoord* v, int len);
+// count triangles; with a buffer bound to GL_ARRAY_BUFFER, faces is an offset into it
+void draw_faces(const Face* faces, int count);
+
+// Hand out the next of GL's eight lights as a point light at pos (world
+// coordinates under the current camera); a ninth call per frame is ignored.
+void set_light(const vec3& pos, const color& col, bool specular_only);
+// switch off the lights handed out since the last call, except GL_LIGHT0
+void kill_lights();
+// start-up hook: prints its progress line and the shader warning
+void init_gl();
+
+// ---- textures ----
+
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    int components = 0;  // bytes per pixel: 1 grey, 3 RGB, 4 RGBA
+    std::vector<unsigned char> data;  // top row first, tightly packed
+};
+
+// Decode a PNG (by a ".png" name) or JPEG (anything else) into out.
+// Throws runtime_error naming the file when it is missing or damaged.
+void load_image_file(Bitmap* out, const char* path);
+// smallest power of two >= n; 1 for n <= 1
+int round_power2(int n);
+// Decode a picture with power-of-two sides into a new mipmapped texture, left bound.
+GLuint load_texture(const char* path);
+
+// ---- screen images and text labels (pixel coordinates, see hud_matrix) ----
+
+class Image {
+public:
+    GLuint m_texture = INVALID_TEXTURE;
+    int components = 0;
+    int width = 0;   // drawn size; after load, the texture's (power-of-two) size
+    int height = 0;
+
+    Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
+    // decode, pad to power-of-two sides in the top-left corner, upload
+    void load(const char* path);
+    // change the drawn size only
+    void scale(float f);
+    // top-left corner at the current origin; blended when the picture has alpha
+    void draw() const;
+};
+
+class Text {
+public:
+    GLuint m_texture = INVALID_TEXTURE;
+    int width = 0;   // texture size = drawn size, powers of two
+    int height = 0;
+
+    Text() = default;
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    ~Text();
+    // render Latin-1 text, lines separated by "\n", into the label's alpha texture
+    void init(TTF_Font* font, const std::string& text);
+    // top-left corner at the current origin, in the current GL colour
+    void draw() const;
+};
+
+// ---- models ----
+
+struct Light {
+    color col;
+    vec3 pos;
+    int num_faces = 0;
+};
+
+struct Group {
+    color col = color(1, 1, 1, 1);
+    GLuint vbo = 0;
+    GLuint texture = INVALID_TEXTURE;
+    int num_faces = 0;
+    std::string name;
+    float intensity = 0;
+    bool spec = false;
+    std::vector<Face> faces;
+    vec3 center;
+    std::list<Light> lights;
+};
+
+class Model {
+public:
+    std::map<std::string, Group> groups;  // by material name, drawn in name order
+
+    Model() = default;
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+    ~Model();
+    // Replace the contents with an OBJ file and its material libraries.
+    // Throws runtime_error "Can not open: " + path.
+    void load(const char* path);
+    void load_materials(const char* path);
+    // the group of that material, which must exist
+    Group& find_material(const std::string& name);
+    // draw every group with triangles, in name order
+    void draw() const;
+    // hand the glowing groups' lights to set_light, in group order
+    void set_lights(bool specular_only) const;
+    // alpha of every group's own colour (lit untextured groups only show it)
+    void set_alpha(float a);
+};

@@ -1,0 +1,120 @@
+// main.cpp: entry: options, data check, start-up in its fixed order, and the
+// one place where fatal errors end the program
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+#include "common.h"
+#include "gl.h"
+#include "menus.h"
+#include "play.h"
+#include "sdl_gles.h"
+#include "sound.h"
+
+namespace {
+
+const char* const DATA_DIRECTORY = "/home/user/MyDocs/Zindrel";
+const char* const FONT_FILE = "Vera.ttf";
+const int FONT_SIZE = 12;                 // points
+const GLfloat MATERIAL_SHININESS = 70;
+const float SUPPORT_ALPHA = 0.6f;
+
+// digests of a packaged release; this build checks no file
+const Checksum checksums[] = {
+    {nullptr, nullptr},
+};
+
+void read_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "-noshaders") == 0)
+            shaders_enabled = false;
+        else if (strcmp(argv[i], "-window") == 0)
+            fullscreen = false;
+    }
+}
+
+void start_video()
+{
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("Unable to initialize SDL: ") + SDL_GetError());
+    if (SDL_GLES_Init(1) != 0)
+        throw std::runtime_error(std::string("Unable to initialize GLES: ") + SDL_GetError());
+    open_window();
+}
+
+// the fixed-function state that holds for the whole run
+void set_lighting_defaults()
+{
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, MATERIAL_SHININESS);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
+}
+
+void open_font()
+{
+    TTF_Init();
+    font = TTF_OpenFont(FONT_FILE, FONT_SIZE);
+    if (!font)
+        throw std::runtime_error(std::string("Unable to load ") + FONT_FILE);
+}
+
+void load_shared_models()
+{
+    room.load("room.obj");
+    vrondel.load("vrondel.obj");
+    akseli.load("akseli.obj");
+    support.load("support.obj");
+    support.set_alpha(SUPPORT_ALPHA);
+}
+
+void load_shared_sounds()
+{
+    load_mpeg(&motor_sound, "motor.mp3");
+    load_mpeg(&cutting_sound, "cutting.mp3");
+    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
+    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
+    load_mpeg(&sanding, "sanding.mp3");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        read_options(argc, argv);
+        // without the data directory, files are looked up where we were started
+        if (chdir(DATA_DIRECTORY) != 0) {
+        }
+        printf("Zindrel (version %s)\n", version);
+        verify_data(checksums);
+        load_settings();
+        srand(time(nullptr));
+        start_video();
+        init_sound();
+        SDL_WM_SetCaption(strf("Zindrel (%s)", version).c_str(), nullptr);
+        init_gl();
+        set_lighting_defaults();
+        open_font();
+        load_shared_models();
+        load_shared_sounds();
+        SDL_PauseAudio(0);
+        for (;;) {
+            menu();
+            playgame();
+        }
+    } catch (const std::exception& e) {
+        SDL_Quit();
+        fprintf(stderr, "ERROR: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,31 @@
+// sdl_gles.h: GL ES contexts for SDL 1.2 windows, over EGL on the X11 window that SDL creates
+#pragma once
+
+#include <SDL/SDL.h>
+
+enum SDL_GLES_Attr {
+    SDL_GLES_BUFFER_SIZE = 0,
+    SDL_GLES_RED_SIZE,
+    SDL_GLES_GREEN_SIZE,
+    SDL_GLES_BLUE_SIZE,
+    SDL_GLES_ALPHA_SIZE,
+    SDL_GLES_LUMINANCE_SIZE,
+    SDL_GLES_DEPTH_SIZE,  // 6
+    SDL_GLES_STENCIL_SIZE,
+    SDL_GLES_NUM_ATTRS
+};
+
+struct SDL_GLES_Context;
+
+// Start EGL for GL ES major version `version` (1: ES 1.1) on SDL's X11 display.
+// Needs SDL's video subsystem. Returns 0, or -1 with SDL_GetError() saying why.
+int SDL_GLES_Init(Uint32 version);
+// request a config attribute for the context made next; -1 for an unknown attribute
+int SDL_GLES_SetAttribute(SDL_GLES_Attr attr, int value);
+// Create the context for the current SDL window's visual; null (with SDL_GetError()) on failure.
+SDL_GLES_Context* SDL_GLES_CreateContext();
+// Make the context current on the current SDL window, creating a new EGL surface
+// when the window has changed. Returns 0, or -1 with SDL_GetError() saying why.
+int SDL_GLES_MakeCurrent(SDL_GLES_Context* context);
+// show the frame drawn into the current surface
+void SDL_GLES_SwapBuffers();
