@@ -25,8 +25,8 @@ void sha1_compile_block(uint32_t hash[5], const unsigned char* block)
         w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
 
     uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3], e = hash[4];
-    auto step = [&](uint32_t f, uint32_t k, uint32_t wi) {
-        uint32_t t = rotl(a, 5) + f + e + k + wi;
+    auto round = [&](int i, uint32_t f, uint32_t k) {
+        uint32_t t = rotl(a, 5) + f + e + k + w[i];
         e = d;
         d = c;
         c = rotl(b, 30);
@@ -34,13 +34,13 @@ void sha1_compile_block(uint32_t hash[5], const unsigned char* block)
         a = t;
     };
     for (int i = 0; i < 20; i++)
-        step((b & c) | (~b & d), 0x5a827999, w[i]);
+        round(i, d ^ (b & (c ^ d)), 0x5a827999);
     for (int i = 20; i < 40; i++)
-        step(b ^ c ^ d, 0x6ed9eba1, w[i]);
+        round(i, b ^ c ^ d, 0x6ed9eba1);
     for (int i = 40; i < 60; i++)
-        step((b & c) | (b & d) | (c & d), 0x8f1bbcdc, w[i]);
+        round(i, (b & c) | (d & (b | c)), 0x8f1bbcdc);
     for (int i = 60; i < 80; i++)
-        step(b ^ c ^ d, 0xca62c1d6, w[i]);
+        round(i, b ^ c ^ d, 0xca62c1d6);
 
     hash[0] += a;
     hash[1] += b;
