@@ -20,6 +20,8 @@
 
 namespace {
 
+// The edges cut into a straight blade, each hole as type, x1, x2, y1, y2.
+// clang-format off
 const Hole flat_blade[] = {
     {-1, 0, 0, 0, 0},
 };
@@ -40,8 +42,11 @@ const Hole lightsaber_blade[] = {
     {-1, 0, 0, 0, 0},
 };
 
+// clang-format on
 }  // namespace
 
+// clang-format off
+// holes, width, smoothing
 const Blade blades[NUM_BLADES] = {
     {flat_blade, 15, false},
     {flat_blade, 15, false},
@@ -52,30 +57,32 @@ const Blade blades[NUM_BLADES] = {
     {lightsaber_blade, 30, false},
 };
 
+// blade, name, description (split at its line breaks), handle, cut_rate, max_stress, price, min_level
 const Chisel chisels[] = {
     {0, "Basic flat", "A basic chisel for amateurs.", 0, 0.0001f, 5, 100, 0},
     {2, "Basic curve", "Curved chisel for rounded shapes.", 0, 0.0001f, 5, 500, 0},
-    {3, "Basic wide flat", "A wider version of the flat\nchisel.", 0, 0.0001f, 5, 500, 0},
+    {3, "Basic wide flat", "A wider version of the flat\n"
+                           "chisel.", 0, 0.0001f, 5, 500, 0},
     {0, "Strong flat", "Stronger flat-headed chisel.", 1, 0.0001f, 10, 2000, 0},
-    {5, "Sanding hand", "A special hand to smooth out edges.\nPerfect for the small final touches.",
-     5, 0.00003f, 5, 1000, 0},
-    {4, "Basic sharp", "Sharp-shaped chisel for\nmaking sharp grooves.", 0, 0.0001f, 5, 1000, 1},
-    {1, "Ultimate flat", "The best flat-headed chisel\nthere is.", 2, 0.0002f, 15, 2000, 2},
-    {2, "Ultimate curve",
-     "Improved version of the curved chisel\nthat can last higher temperatures.", 2, 0.0002f, 15,
-     2000, 2},
-    {3, "Samurai's revenge", "The carving tool of the ancient\nchinese. Extremely high quality.", 3,
-     0.0003f, 15, 3000, 3},
-    {5, "Jedi's hand",
-     "The second best friend of a Jedi.\nExcellent for smoothing out sharp\nedges. Faster and "
-     "more resistant.",
-     5, 0.0001f, 10, 3000, 3},
-    {6, "Lightsaber",
-     "The best friend of a Jedi!\nSuitable for making large holes\nfast! May the force be with "
-     "you.",
-     4, 0.0005f, 30, 5000, 3},
+    {5, "Sanding hand", "A special hand to smooth out edges.\n"
+                        "Perfect for the small final touches.", 5, 0.00003f, 5, 1000, 0},
+    {4, "Basic sharp", "Sharp-shaped chisel for\n"
+                       "making sharp grooves.", 0, 0.0001f, 5, 1000, 1},
+    {1, "Ultimate flat", "The best flat-headed chisel\n"
+                         "there is.", 2, 0.0002f, 15, 2000, 2},
+    {2, "Ultimate curve", "Improved version of the curved chisel\n"
+                          "that can last higher temperatures.", 2, 0.0002f, 15, 2000, 2},
+    {3, "Samurai's revenge", "The carving tool of the ancient\n"
+                             "chinese. Extremely high quality.", 3, 0.0003f, 15, 3000, 3},
+    {5, "Jedi's hand", "The second best friend of a Jedi.\n"
+                       "Excellent for smoothing out sharp\n"
+                       "edges. Faster and more resistant.", 5, 0.0001f, 10, 3000, 3},
+    {6, "Lightsaber", "The best friend of a Jedi!\n"
+                      "Suitable for making large holes\n"
+                      "fast! May the force be with you.", 4, 0.0005f, 30, 5000, 3},
     {0, nullptr, nullptr, 0, 0, 0, 0, 0},
 };
+// clang-format on
 
 void create_blade(const Blade* blade, float* edge)
 {
@@ -159,9 +166,9 @@ const char* const handle_files[MAX_HANDLES] = {
 const int LIGHTSABER_HANDLE = 4;  // the model is the whole tool: no metal blade
 const int HAND_HANDLE = 5;        // likewise, raised to where a blade's edge would be
 
-const float BLADE_LENGTH = 10;     // from the back (y = 0) to the cutting edge
+const float BLADE_LENGTH = 10;       // from the back (y = 0) to the cutting edge
 const float BLADE_THICKNESS = 0.2f;  // half the thickness at the back, each side of z = 0
-const float EDGE_SCALE = 6;        // world units per profile unit, as for the wood
+const float EDGE_SCALE = 6;          // world units per profile unit, as for the wood
 const GLfloat BLADE_SPECULAR[] = {0.4f, 0.4f, 0.4f, 1};
 const GLfloat BLADE_DIFFUSE[] = {0.5f, 0.5f, 0.7f, 1};  // bluish steel
 

@@ -363,20 +363,23 @@ void set_setting(const Setting* setting, bool value)
 
 namespace {
 
-const float JITTER = 2;            // world units per second, each axis, added to a new particle
-const float LIFETIME = 2;          // seconds
-const float DRAG = 0.1f;           // per second
-const float GRAVITY = 50;          // world units per second squared, chips fall
-const float LIFT = 20;             // world units per second squared, smoke rises
-const float WANDER = 2;            // world units per second squared, smoke drifts at random
-const float FADE = 0.5f;           // alpha and light weight lost per second of age
-const float CHIP_POINT_SIZE = 2;   // pixels
-const float SMOKE_GROWTH = 4;      // world units of half size per second of age
+const float JITTER = 2;           // world units per second, each axis, added to a new particle
+const float LIFETIME = 2;         // seconds
+const float DRAG = 0.1f;          // per second
+const float GRAVITY = 50;         // world units per second squared, chips fall
+const float LIFT = 20;            // world units per second squared, smoke rises
+const float WANDER = 2;           // world units per second squared, smoke drifts at random
+const float FADE = 0.5f;          // alpha and light weight lost per second of age
+const float CHIP_POINT_SIZE = 2;  // pixels
+const float SMOKE_GROWTH = 4;     // world units of half size per second of age
 const double MIN_LIGHT_WEIGHT = 0.1;
 const double LIGHT_PER_CHIP = 0.02;
 
 std::list<Particle> particles;
 std::list<Particle> smoke;
+// Nodes of removed particles, spliced back in by add_particle: once the lists
+// have grown to their busiest, a frame of chips allocates and frees nothing.
+std::list<Particle> spare;
 
 void move_chip(Particle& p, float dt)
 {
@@ -403,13 +406,16 @@ void update_list(std::list<Particle>& list, float dt, void (*move)(Particle&, fl
     for (auto i = list.begin(); i != list.end();) {
         move(*i, dt);
         if (i->age > LIFETIME)
-            i = list.erase(i);
+            spare.splice(spare.end(), list, i++);
         else
             ++i;
     }
 }
 
-float fade(const Particle& p) { return 1 - FADE * p.age; }
+float fade(const Particle& p)
+{
+    return 1 - FADE * p.age;
+}
 
 vec3 normalized(const vec3& v)
 {
@@ -434,7 +440,13 @@ void add_particle(Particle p)
     p.vel.y += randf(-JITTER, JITTER);
     p.vel.z += randf(-JITTER, JITTER);
     p.age = 0;
-    (p.is_smoke ? smoke : particles).push_back(p);
+    std::list<Particle>& list = p.is_smoke ? smoke : particles;
+    if (spare.empty()) {
+        list.push_back(p);
+    } else {
+        list.splice(list.end(), spare, spare.begin());
+        list.back() = p;
+    }
 }
 
 void update_particles(float dt)
@@ -515,9 +527,16 @@ void set_particles_light(bool specular_only)
 
 void kill_particles()
 {
-    smoke.clear();
-    particles.clear();
+    spare.splice(spare.end(), smoke);
+    spare.splice(spare.end(), particles);
 }
 
-const std::list<Particle>& live_chips() { return particles; }
-const std::list<Particle>& live_smoke() { return smoke; }
+const std::list<Particle>& live_chips()
+{
+    return particles;
+}
+
+const std::list<Particle>& live_smoke()
+{
+    return smoke;
+}

@@ -82,10 +82,10 @@ void set_setting(const Setting* setting, bool value);
 // or a smoke puff (a growing billboard).
 struct Particle {
     bool is_smoke = false;
-    color col;       // chips: drawn colour, alpha replaced by the fade
-    float age = 0;   // seconds since added; removed past 2
-    vec3 pos;        // world units, Z up
-    vec3 vel;        // world units per second
+    color col;      // chips: drawn colour, alpha replaced by the fade
+    float age = 0;  // seconds since added; removed past 2
+    vec3 pos;       // world units, Z up
+    vec3 vel;       // world units per second
 };
 
 // the colours the game gives its chips and smoke puffs

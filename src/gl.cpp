@@ -11,6 +11,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,13 @@ void GLClientState::enable(int array)
 
 namespace {
 
+// Address arithmetic on integers: the base may be null, as an offset into the
+// bound vertex buffer or for an empty list.
+const void* field_pointer(uintptr_t base, size_t offset)
+{
+    return reinterpret_cast<const void*>(base + offset);
+}
+
 // Point the vertex, normal and texture-coordinate arrays at a run of Vertex
 // records (or at an offset into the bound buffer) and draw.
 void draw_vertex_records(GLenum mode, const Vertex* v, int len)
@@ -78,10 +86,10 @@ void draw_vertex_records(GLenum mode, const Vertex* v, int len)
     state.enable(GL_VERTEX_ARRAY);
     state.enable(GL_NORMAL_ARRAY);
     state.enable(GL_TEXTURE_COORD_ARRAY);
-    const char* base = reinterpret_cast<const char*>(v);
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, pos));
-    glNormalPointer(GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, normal));
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, texcoord));
+    uintptr_t base = reinterpret_cast<uintptr_t>(v);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, pos)));
+    glNormalPointer(GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, normal)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, texcoord)));
     glDrawArrays(mode, 0, len);
 }
 
@@ -101,8 +109,9 @@ void draw_array(GLenum mode, const VertexColor* v, int len)
     GLClientState state;
     state.enable(GL_VERTEX_ARRAY);
     state.enable(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(VertexColor), &v->pos);
-    glColorPointer(4, GL_FLOAT, sizeof(VertexColor), &v->col);
+    uintptr_t base = reinterpret_cast<uintptr_t>(v);
+    glVertexPointer(3, GL_FLOAT, sizeof(VertexColor), field_pointer(base, offsetof(VertexColor, pos)));
+    glColorPointer(4, GL_FLOAT, sizeof(VertexColor), field_pointer(base, offsetof(VertexColor, col)));
     glDrawArrays(mode, 0, len);
 }
 
@@ -113,8 +122,9 @@ void draw_array(GLenum mode, const VertexTexCoord* v, int len)
     GLClientState state;
     state.enable(GL_VERTEX_ARRAY);
     state.enable(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(VertexTexCoord), &v->pos);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(VertexTexCoord), &v->texcoord);
+    uintptr_t base = reinterpret_cast<uintptr_t>(v);
+    glVertexPointer(3, GL_FLOAT, sizeof(VertexTexCoord), field_pointer(base, offsetof(VertexTexCoord, pos)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(VertexTexCoord), field_pointer(base, offsetof(VertexTexCoord, texcoord)));
     glDrawArrays(mode, 0, len);
 }
 
@@ -596,6 +606,13 @@ void delete_buffers(std::map<std::string, Group>& groups)
             glDeleteBuffers(1, &entry.second.vbo);
 }
 
+std::string read_word(std::istringstream& fields)
+{
+    std::string word;
+    fields >> word;
+    return word;
+}
+
 vec3 read_vec3(std::istringstream& fields)
 {
     vec3 v;
@@ -658,13 +675,10 @@ void read_obj_line(Model& model, ObjState& obj, const std::string& line)
         vec2 t;
         fields >> t.x >> t.y;
         obj.texcoords.push_back(vec2(t.x, -t.y));  // the file's v grows upwards, texture rows downwards
-    } else if (keyword == "mtllib" || keyword == "usemtl") {
-        std::string name;
-        fields >> name;
-        if (keyword == "mtllib")
-            model.load_materials(name.c_str());
-        else
-            obj.current = &get(model.groups, name);
+    } else if (keyword == "mtllib") {
+        model.load_materials(read_word(fields).c_str());  // further names on the line are ignored
+    } else if (keyword == "usemtl") {
+        obj.current = &get(model.groups, read_word(fields));
     } else if (keyword == "f") {
         read_face(fields, obj);
     }
@@ -679,14 +693,12 @@ void read_material_line(std::map<std::string, Group>& groups, Group& group, cons
         if (!group.name.empty())
             ins(groups, group.name, group);
         group = Group();
-        fields >> group.name;
+        group.name = read_word(fields);
     } else if (keyword == "Kd") {
         vec3 kd = read_vec3(fields);
         group.col = color(kd.x, kd.y, kd.z, 1);
     } else if (keyword == "map_Kd") {
-        std::string file;
-        fields >> file;
-        group.texture = load_texture(file.c_str());
+        group.texture = load_texture(read_word(fields).c_str());
     } else if (keyword == "spec") {
         group.spec = true;
     } else if (keyword == "bloom") {

@@ -27,8 +27,8 @@ const long long CONNECT_TIMEOUT = 2000;  // milliseconds
 // milliseconds from the connection to the last byte of the reply: a server
 // that accepts and then never answers must not hold the game for ever
 const long long REPLY_TIMEOUT = 10000;
-const size_t HEADER_READ = 64;   // bytes per read of the header block
-const size_t BODY_READ = 4096;   // bytes per read of the body
+const size_t HEADER_READ = 64;  // bytes per read of the header block
+const size_t BODY_READ = 4096;  // bytes per read of the body
 
 // Owns the socket of one request: closed on every way out of get_page,
 // the thrown ones included.
@@ -114,8 +114,9 @@ int connect_to(const std::string& host)
 
 std::string request_text(const std::string& host, const std::string& path, const std::string& body)
 {
-    std::string request = strf("%s /%s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Linux (%s)\r\nConnection: close\r\n",
-                               body.empty() ? "GET" : "POST", path.c_str(), host.c_str(), version);
+    std::string request =
+        strf("%s /%s HTTP/1.1\r\nHost: %s\r\nUser-Agent: Linux (%s)\r\nConnection: close\r\n",
+             body.empty() ? "GET" : "POST", path.c_str(), host.c_str(), version);
     if (!body.empty())
         request += strf("Content-type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n",
                         int(body.size()));

@@ -5,7 +5,8 @@
 
 // ---- menu screens ----
 
-// run the main menu; returns when the player starts a game
+// Run the main menu; returns when the player starts a game. Quit, Escape and
+// "q" end the program there through exit(), with the settings saved.
 void menu();
 // the current level's briefing with its row of target shapes; returns when the player goes on
 void mission();

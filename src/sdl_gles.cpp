@@ -7,6 +7,8 @@
 #include <SDL/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 struct SDL_GLES_Context {
     EGLContext context;
     EGLConfig config;
@@ -23,6 +25,19 @@ int attributes[SDL_GLES_NUM_ATTRS] = {0, 0, 0, 0, 0, 0, 16, 0};
 const EGLint CONFIG_KEYS[SDL_GLES_NUM_ATTRS] = {
     EGL_BUFFER_SIZE, EGL_RED_SIZE,       EGL_GREEN_SIZE, EGL_BLUE_SIZE,
     EGL_ALPHA_SIZE,  EGL_LUMINANCE_SIZE, EGL_DEPTH_SIZE, EGL_STENCIL_SIZE};
+
+// Under the SDL 1.2 compatibility library, SDL 2 shows the 1.2 screen surface
+// through its GL renderer on this thread. A thread has GL current through one
+// window-system API at a time: while our EGL context is current that renderer's
+// glXMakeCurrent fails, and the GL calls it makes anyway (on a resize it deletes
+// and recreates its texture) land in our context and delete our textures.
+// These SDL 2 hints keep its presentation off GL; classic SDL 1.2 ignores them.
+// A user's own value is overridden, since any GL presentation breaks ours.
+void keep_sdl_presentation_off_gl()
+{
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+}
 
 int egl_error(const char* what)
 {
@@ -91,6 +106,12 @@ int SDL_GLES_Init(Uint32 version)
 {
     Display* x_display;
     Window window;
+    // SDL 2 picks its presentation when the first video mode is set
+    if (SDL_GetVideoSurface()) {
+        SDL_SetError("SDL_GLES_Init must come before the first SDL_SetVideoMode");
+        return -1;
+    }
+    keep_sdl_presentation_off_gl();
     if (!get_x11_info(&x_display, &window))
         return -1;
     display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x_display, nullptr);

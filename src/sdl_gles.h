@@ -18,7 +18,8 @@ enum SDL_GLES_Attr {
 struct SDL_GLES_Context;
 
 // Start EGL for GL ES major version `version` (1: ES 1.1) on SDL's X11 display.
-// Needs SDL's video subsystem. Returns 0, or -1 with SDL_GetError() saying why.
+// Call after SDL_Init(SDL_INIT_VIDEO) and before the first SDL_SetVideoMode.
+// Returns 0, or -1 with SDL_GetError() saying why.
 int SDL_GLES_Init(Uint32 version);
 // request a config attribute for the context made next; -1 for an unknown attribute
 int SDL_GLES_SetAttribute(SDL_GLES_Attr attr, int value);

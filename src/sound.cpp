@@ -1,8 +1,8 @@
 // sound.cpp: the mixer in the audio callback, the effects it plays, MP3
 // decoding with libmad and the background music streamed from the callback
 //
-// Sections: the device and the effects list; the callback; the decoder;
-// loading effects and playing music.
+// Sections: the callback's mixing; the decoder; the device and the effects
+// list; loading effects and playing music.
 #include "sound.h"
 
 #include <mad.h>
@@ -26,8 +26,11 @@ namespace {
 
 const int SAMPLE_RATE = 44100;                                // sample frames per second
 const int DEVICE_CHANNELS = 2;                                // the mixer always makes stereo
-const int DEVICE_BUFFER = 4410;                               // sample frames per callback
+// sample frames per callback, about a tenth of a second; SDL wants a power of
+// two, and its SDL 2 based build overruns its buffer with anything else
+const int DEVICE_BUFFER = 4096;
 const int FRAME_BYTES = DEVICE_CHANNELS * sizeof(short);      // bytes per output frame
+const int CHUNK = 256;                                        // sample frames summed per pass
 const size_t WINDOW = 4096;                                   // bytes of MP3 data libmad sees
 const float SECONDS_PER_FRAME = 0.000022675737f;              // seconds, 1 / 44 100
 
@@ -78,6 +81,7 @@ private:
     void rewind();
     void drop_consumed();
     size_t refill();
+    void hand_over(size_t available);
     void check_recoverable() const;
     int convert(std::vector<short>& out) const;
 };
@@ -87,7 +91,7 @@ Decoder music;                 // playing exactly while it has a file
 std::vector<short> music_data; // the decoded music block being played; keeps its capacity
 size_t music_pos = 0;          // index of the next sample pair in music_data
 
-// ---- the callback ----
+// ---- the callback's mixing ----
 
 short clip(int v) { return short(std::clamp(v, -32768, 32767)); }
 
@@ -106,48 +110,71 @@ void next_music_block()
     music_pos = 0;
 }
 
-// Add the next music frame; a decoding error stops the music, effects go on.
-void add_music(int& left, int& right)
+// Fill sums (left, right, ...) with the next frames of the music, zeros once it
+// is off. A decoding error stops the music; the effects go on.
+void music_frames(int* sums, int frames)
 {
+    int f = 0;
     try {
-        if (music_pos >= music_data.size())
-            next_music_block();
+        while (f < frames && music.has_file()) {
+            if (music_pos >= music_data.size())
+                next_music_block();
+            int n = int(std::min<size_t>(frames - f, (music_data.size() - music_pos) / 2));
+            const short* block = music_data.data() + music_pos;
+            std::copy(block, block + 2 * n, sums + 2 * f);
+            music_pos += 2 * n;
+            f += n;
+        }
     } catch (const std::exception& e) {
         printf("ERROR in audio fill: %s\n", e.what());
         music.close();
-        return;
     }
-    left += music_data[music_pos];
-    right += music_data[music_pos + 1];
-    music_pos += 2;
+    std::fill(sums + 2 * f, sums + 2 * frames, 0);
 }
 
-// Add one frame of p; false when p has ended (its last frame is still added).
-bool add_effect(Playing& p, int& left, int& right)
+void add_samples(const short* data, unsigned int channels, int* sums, int frames)
 {
-    const std::vector<short>& data = p.sound->data;
+    if (channels == 2) {
+        for (int i = 0; i < 2 * frames; ++i)
+            sums[i] += data[i];
+        return;
+    }
+    // mono is heard equally on both sides
+    for (int i = 0; i < frames; ++i) {
+        sums[2 * i] += data[i];
+        sums[2 * i + 1] += data[i];
+    }
+}
+
+// Add up to `frames` frames of p; false when p has ended (its last frame is added).
+bool add_effect(Playing& p, int* sums, int frames)
+{
+    const short* data = p.sound->data.data();
+    unsigned int size = p.sound->data.size();
     unsigned int channels = p.sound->channels;
-    // an empty sound, or a stray half frame at the end, is never read
-    if (channels == 0 || p.pos + channels > data.size())
+    // an empty sound ends at once; a stray half frame at the end is never read
+    if (channels == 0 || p.pos + channels > size)
         return false;
-    short v = data[p.pos];
-    left += v;
-    right += channels == 2 ? data[p.pos + 1] : v;
-    p.pos += channels;
-    if (p.pos + channels <= data.size())
-        return true;
-    if (p.loops == 0)
-        return false;
-    if (p.loops > 0)
-        p.loops--;
-    p.pos = 0;
+    for (int f = 0; f < frames;) {
+        int n = int(std::min<unsigned int>(frames - f, (size - p.pos) / channels));
+        add_samples(data + p.pos, channels, sums + 2 * f, n);
+        p.pos += n * channels;
+        f += n;
+        if (p.pos + channels <= size)
+            continue;
+        if (p.loops == 0)
+            return false;
+        if (p.loops > 0)
+            p.loops--;
+        p.pos = 0;
+    }
     return true;
 }
 
-void add_effects(int& left, int& right)
+void add_effects(int* sums, int frames)
 {
     for (size_t i = 0; i < playing.size();) {
-        if (add_effect(playing[i], left, right))
+        if (add_effect(playing[i], sums, frames))
             ++i;
         else
             playing.erase(playing.begin() + i);
@@ -234,6 +261,16 @@ size_t Decoder::refill()
     return length + MAD_BUFFER_GUARD;
 }
 
+// Hand the window to libmad, keeping its sync state: after an error it then
+// looks for a frame start that another frame follows, instead of trusting the
+// next bytes that happen to look like a header and jumping by their length.
+void Decoder::hand_over(size_t available)
+{
+    int sync = stream.sync;
+    mad_stream_buffer(&stream, buffer, available);
+    stream.sync = sync;
+}
+
 void Decoder::check_recoverable() const
 {
     if (!MAD_RECOVERABLE(stream.error))
@@ -258,11 +295,19 @@ int Decoder::read(std::vector<short>& out)
     for (;;) {
         drop_consumed();
         size_t available = refill();
-        mad_stream_buffer(&stream, buffer, available);
-        // the window is full on every call, so too short a buffer means the data is used up
+        // the guard alone would be skipped byte by byte for ever
+        if (length == 0)
+            return 0;
+        hand_over(available);
         if (mad_header_decode(&frame.header, &stream) != 0) {
-            if (stream.error == MAD_ERROR_BUFLEN)
-                return 0;
+            // Too little data for a frame. The window is full on every call, so
+            // this is the end once the file is; before that, a stretch without
+            // any frame start, which libmad has just consumed.
+            if (stream.error == MAD_ERROR_BUFLEN) {
+                if (feof(file))
+                    return 0;
+                continue;
+            }
             check_recoverable();
             continue;
         }
@@ -333,13 +378,13 @@ void fill_audio(void*, Uint8* stream, int len)
     }
     short* out = reinterpret_cast<short*>(stream);
     int frames = len / FRAME_BYTES;
-    for (int i = 0; i < frames; ++i) {
-        int left = 0, right = 0;
-        if (music.has_file())
-            add_music(left, right);
-        add_effects(left, right);
-        out[2 * i] = clip(left);
-        out[2 * i + 1] = clip(right);
+    int sums[2 * CHUNK];  // 32 bits, so that loud overlaps clip instead of wrapping
+    for (int done = 0; done < frames; done += CHUNK) {
+        int n = std::min(CHUNK, frames - done);
+        music_frames(sums, n);
+        add_effects(sums, n);
+        for (int i = 0; i < 2 * n; ++i)
+            out[2 * done + i] = clip(sums[i]);
     }
     // SDL asks for whole frames; a stray tail is silence
     memset(stream + frames * FRAME_BYTES, 0, len % FRAME_BYTES);

@@ -25,7 +25,7 @@ extern bool music_enabled;
 
 // ---- mixer ----
 
-// Open the device paused: 44 100 Hz, 16-bit stereo, 4410 frames per callback.
+// Open the device paused: 44 100 Hz, 16-bit stereo, 4096 frames per callback.
 // Without a device it warns on stderr and the game runs silent.
 void init_sound();
 // start s from its beginning: loops 0 plays it once, n > 0 plays it n + 1 times, -1 until stopped

@@ -22,6 +22,8 @@
 
 namespace {
 
+// The grooves of the targets, each hole as type, x1, x2, y1, y2.
+// clang-format off
 const Hole plain[] = {
     {2, 34, 51, 0.5f, 0.3f},
     {2, 51, 102, 0.3f, 0.3f},
@@ -148,6 +150,7 @@ const Hole wavy[] = {
 
 const float STRESS_RATE = 0.003f;  // stress per unit of speed per second, the same for every shape
 
+// the shapes of each level in playing order: holes, max_score, radius, stress_rate
 const Shape level_1[] = {
     {plain, 1000, 0.5f, STRESS_RATE},
     {round_middle, 1000, 0.5f, STRESS_RATE},
@@ -193,6 +196,7 @@ const Shape level_6[] = {
     {nullptr, 0, 0, 0},
 };
 
+// clang-format on
 }  // namespace
 
 // The Finnish lines are Latin-1: \xE4 is a-umlaut, \xC4 A-umlaut.
@@ -255,8 +259,8 @@ Spring<float> wood_raise;
 
 namespace {
 
-const double TARGET_CORNER = 0.005;   // slope change that makes a corner of a target
-const float BLANK_DROP_HEIGHT = 20;   // world units above the lathe
+const double TARGET_CORNER = 0.005;  // slope change that makes a corner of a target
+const float BLANK_DROP_HEIGHT = 20;  // world units above the lathe
 
 void create_line(float* profile, int length, const Hole* hole)
 {
@@ -282,15 +286,23 @@ void create_curve(float* profile, int length, const Hole* hole)
     }
 }
 
+// Inside the profile wood_derivate is the central difference over 2, and
+// halving by a multiplication is exact: the same slopes without a call and a
+// division per sample, which the scoring of every frame would pay.
+float inner_slope(const float* profile, int x)
+{
+    return (profile[x - 1] - profile[x + 1]) * 0.5f;
+}
+
 // the samples 1 to 511 where the slope differs from the previous sample's by more than limit
 int count_slope_changes(const float* profile, double limit)
 {
+    const int last = PROFILE_LENGTH - 1;
     int count = 0;
     float previous = wood_derivate(profile, PROFILE_LENGTH, 0);
-    for (int i = 1; i < PROFILE_LENGTH; i++) {
-        float d = wood_derivate(profile, PROFILE_LENGTH, i);
-        if (std::fabs(d - previous) > limit)
-            count++;
+    for (int i = 1; i <= last; i++) {
+        float d = i < last ? inner_slope(profile, i) : wood_derivate(profile, PROFILE_LENGTH, last);
+        count += std::fabs(d - previous) > limit;
         previous = d;
     }
     return count;
@@ -356,11 +368,11 @@ float blade_x = 0;
 
 namespace {
 
-const float MOTOR_SPEED = 1000;      // degrees per second at full speed
-const float BREAK_RADIUS = 0.05f;    // profile units: thinner than this the wood breaks
-const float CHIPS_PER_SECOND = 10;   // per sample being cut
-const double KINK = 0.01;            // slope change that counts as a kink when scoring
-const int SMOOTHING_REACH = 9;       // samples on each side of the smoothing mean
+const float MOTOR_SPEED = 1000;     // degrees per second at full speed
+const float BREAK_RADIUS = 0.05f;   // profile units: thinner than this the wood breaks
+const float CHIPS_PER_SECOND = 10;  // per sample being cut
+const double KINK = 0.01;           // slope change that counts as a kink when scoring
+const int SMOOTHING_REACH = 9;      // samples on each side of the smoothing mean
 const float MIN_SMOOTHING_WEIGHT = 0.0001f;
 const float WOOD_SCALE = 6;          // world units per profile unit
 const int EXPLOSION_PARTICLES = 15;  // of each kind
@@ -369,7 +381,10 @@ const float EXPLOSION_SPEED = 3;     // world units per second, each axis
 // old_profile of cut: the smoothing blade reads the wood as it was before this frame
 float old_profile[PROFILE_LENGTH];
 
-bool on_wood(int j) { return j >= 0 && j < PROFILE_LENGTH; }
+bool on_wood(int j)
+{
+    return j >= 0 && j < PROFILE_LENGTH;
+}
 
 struct SmoothingWeights {
     float w[2 * SMOOTHING_REACH + 1];
@@ -480,12 +495,15 @@ void score_shape()
     for (int k = 0; k < PROFILE_LENGTH; k++) {
         float t = current_shape[k], p = cut_profile[k];
         total += radius - t;
-        // a cut below the target loses twice its depth
-        good += p >= t ? radius - p : radius - t - 2 * (t - p);
+        // a cut below the target loses twice its depth; both are worked out so
+        // that the choice is a select, not a branch the jagged wood mispredicts
+        float removed = radius - p, overcut = radius - t - 2 * (t - p);
+        good += p >= t ? removed : overcut;
     }
     int excess = std::max(count_slope_changes(cut_profile, KINK) - shape_corners, 0);
     int penalty = shape->max_score * excess / 10;
-    int s = int(good * shape->max_score / total - penalty);
+    // the quotient in double: in float an exact cut could come out a point short
+    int s = int(double(good) * shape->max_score / total - penalty);
     shape_score[shape_num] = std::max(s, 0);
 }
 

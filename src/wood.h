@@ -19,8 +19,8 @@ const int HOLE_LINE = 2;   // straight from y1 at x1 towards y2 at x2
 // One groove cut into a profile. Lists of holes end with type -1.
 struct Hole {
     int type;
-    int x1;    // first sample covered
-    int x2;    // end sample, exclusive; greater than x1
+    int x1;  // first sample covered
+    int x2;  // end sample, exclusive; greater than x1
     float y1;
     float y2;
 };
@@ -54,9 +54,9 @@ extern float cut_profile[PROFILE_LENGTH];
 extern float current_shape[PROFILE_LENGTH];
 
 // per piece, reset by new_shape and animated by the game update
-extern float rotation;             // degrees the wood has turned
-extern float wood_fly;             // seconds since the wood broke
-extern Spring<float> wood_raise;   // world units above the lathe; a new blank drops from 20
+extern float rotation;            // degrees the wood has turned
+extern float wood_fly;            // seconds since the wood broke
+extern Spring<float> wood_raise;  // world units above the lathe; a new blank drops from 20
 
 // Lower samples 0 to length - 1 of profile by one hole; a profile only ever
 // loses material. Samples outside the profile are skipped.

@@ -1,0 +1,118 @@
+// bench_simulation.cpp: the per-frame costs of the lathe: one cut with the
+// widest blades, the scoring pass, and building the turned-wood mesh
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "chisel.h"
+#include "common.h"
+#include "wood.h"
+
+namespace {
+
+const int RESET_EVERY = 64;  // cut calls between two fresh profiles: 6.4 deep at most
+
+// A slope change at every sample: three values repeating, lifted by base.
+void jagged(float* profile, int length, float base)
+{
+    const float period[3] = {0.0f, 0.05f, 0.15f};
+    for (int i = 0; i < length; i++)
+        profile[i] = base + period[i % 3];
+}
+
+const Chisel* chisel_named(const char* name)
+{
+    for (const Chisel* c = chisels; c->description; c++)
+        if (std::string(c->name) == name)
+            return c;
+    return nullptr;
+}
+
+// The target of the last level on the lathe at full speed, the chisel in its
+// slot and over the middle of the wood, and hot enough to smoke with every chip.
+void prepare_cut(const Chisel* chisel)
+{
+    level = &levels[5];
+    shape_num = 0;
+    new_shape();
+    speed.value = 1000;
+    inventory[chisel->blade] = chisel;
+    blade_num = chisel->blade;
+    create_blade(&blades[blade_num], current_blade);
+    blade_x = 0;
+    srand(1);
+}
+
+// One frame of dt seconds. In a frame of 0.2 s, the longest there is, every
+// sample under the blade is cut and throws a chip, and smoke with its chip;
+// at 60 frames a second a sample throws a chip one frame in six.
+void BM_Cut(benchmark::State& state, const char* name, float dt)
+{
+    const Chisel* chisel = chisel_named(name);
+    prepare_cut(chisel);
+    int calls = 0;
+    for (auto _ : state) {
+        if (calls++ % RESET_EVERY == 0) {
+            state.PauseTiming();
+            jagged(cut_profile, PROFILE_LENGTH, 10);
+            stress[blade_num] = chisel->max_stress + 100;
+            kill_particles();
+            state.ResumeTiming();
+        }
+        cut(dt);
+    }
+    benchmark::DoNotOptimize(cut_profile[256]);
+    kill_particles();
+}
+
+void BM_ScoreShape(benchmark::State& state)
+{
+    prepare_cut(&chisels[0]);
+    jagged(cut_profile, PROFILE_LENGTH, 0.5f);
+    for (auto _ : state) {
+        score_shape();
+        benchmark::DoNotOptimize(shape_score[0]);
+    }
+}
+
+// the CPU side of draw_wood: the caps, then the side into the same buffer
+void build_wood(benchmark::State& state, const std::vector<float>& profile)
+{
+    static std::vector<Vertex> mesh(MAX_WOOD_VERTICES);
+    int vertices = 0;
+    for (auto _ : state) {
+        build_wood_caps(profile.data(), PROFILE_LENGTH, mesh.data());
+        vertices = build_wood_side(profile.data(), PROFILE_LENGTH, mesh.data());
+        benchmark::DoNotOptimize(mesh.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["side_vertices"] = vertices;
+    state.counters["bands"] = vertices / WOOD_BAND_VERTICES;
+}
+
+void BM_BuildWoodWorstCase(benchmark::State& state)
+{
+    std::vector<float> profile(PROFILE_LENGTH);
+    jagged(profile.data(), PROFILE_LENGTH, 0.3f);
+    build_wood(state, profile);
+}
+
+void BM_BuildWoodFreshBlank(benchmark::State& state)
+{
+    build_wood(state, std::vector<float>(PROFILE_LENGTH, 0.5f));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Cut, smoothing_0_2s, "Jedi's hand", 0.2f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cut, wide_0_2s, "Samurai's revenge", 0.2f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cut, lightsaber_0_2s, "Lightsaber", 0.2f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cut, smoothing_60fps, "Jedi's hand", 1 / 60.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cut, wide_60fps, "Samurai's revenge", 1 / 60.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Cut, lightsaber_60fps, "Lightsaber", 1 / 60.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScoreShape)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildWoodWorstCase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildWoodFreshBlank)->Unit(benchmark::kMicrosecond);

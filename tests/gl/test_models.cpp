@@ -1,0 +1,489 @@
+// test_models.cpp: the model and material file loader, model drawing and the
+// lights of glowing materials, from small files the tests write themselves
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fixtures/gl_fixtures.h"
+#include "gl.h"
+
+namespace {
+
+bool enabled(GLenum cap)
+{
+    return glIsEnabled(cap) == GL_TRUE;
+}
+
+// An OBJ file built up line by line; rect() adds two triangles covering a
+// screen rectangle (pixel coordinates, y down) facing the viewer.
+struct ObjText {
+    std::string text;
+    int vertices = 0;
+
+    ObjText& line(const std::string& l)
+    {
+        text += l + "\n";
+        return *this;
+    }
+    ObjText& rect(float x0, float y0, float x1, float y1)
+    {
+        if (text.find("vn 0 0 1") == std::string::npos)
+            line("vn 0 0 1");
+        int n = vertices;
+        line(strf("v %g %g 0", x0, y0)).line(strf("v %g %g 0", x0, y1));
+        line(strf("v %g %g 0", x1, y1)).line(strf("v %g %g 0", x1, y0));
+        line(strf("vt 0 0"));
+        vertices += 4;
+        line(strf("f %d/1/1 %d/1/1 %d/1/1", n + 1, n + 2, n + 4));
+        return line(strf("f %d/1/1 %d/1/1 %d/1/1", n + 2, n + 3, n + 4));
+    }
+    // a small triangle around (x, y, z)
+    ObjText& triangle(float x, float y, float z)
+    {
+        int n = vertices;
+        line(strf("v %g %g %g", x - 1, y, z)).line(strf("v %g %g %g", x + 1, y, z));
+        line(strf("v %g %g %g", x, y + 2, z));
+        vertices += 3;
+        return line(strf("f %d %d %d", n + 1, n + 2, n + 3));
+    }
+};
+
+class Models : public InTempDir {
+protected:
+    void SetUp() override
+    {
+        InTempDir::SetUp();
+        write_flat_jpeg(dir.file("noise.jpg"), 8);  // every model drawn needs it
+    }
+
+    // Write "model.obj" (naming "model.mtl") and "model.mtl", load them and
+    // return what the loader printed.
+    std::string load(Model& model, const std::string& obj, const std::string& mtl)
+    {
+        dir.write("model.obj", "mtllib model.mtl\n" + obj);
+        dir.write("model.mtl", mtl);
+        testing::internal::CaptureStdout();
+        model.load("model.obj");
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+using ModelsDeathTest = Models;
+
+// What the game sets up once at start, with GL_LIGHT0 made a white-ish light
+// shining straight at the viewer, so that a lit surface facing it shows
+// half its diffuse colour plus its full specular colour.
+void set_up_lighting()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();  // the light's direction is taken in eye space
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_CULL_FACE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 70);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &black.r);
+    const GLfloat towards_viewer[4] = {0, 0, 1, 0};
+    const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, towards_viewer);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, half);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, &white.r);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, &black.r);
+}
+
+std::array<float, 4> material(GLenum name)
+{
+    std::array<float, 4> value;
+    glGetMaterialfv(GL_FRONT, name, value.data());
+    return value;
+}
+
+void expect_vec3(const vec3& got, float x, float y, float z)
+{
+    EXPECT_FLOAT_EQ(got.x, x);
+    EXPECT_FLOAT_EQ(got.y, y);
+    EXPECT_FLOAT_EQ(got.z, z);
+}
+
+void expect_color(const color& got, float r, float g, float b, float a)
+{
+    EXPECT_FLOAT_EQ(got.r, r);
+    EXPECT_FLOAT_EQ(got.g, g);
+    EXPECT_FLOAT_EQ(got.b, b);
+    EXPECT_FLOAT_EQ(got.a, a);
+}
+
+// How often two draws of a model load "noise.jpg", 100 if the first throws:
+// run in a fresh process, where no model has been drawn yet.
+int noise_loads(const Model& model)
+{
+    testing::internal::CaptureStdout();
+    try {
+        model.draw();
+        model.draw();
+    } catch (const std::runtime_error& e) {
+        testing::internal::GetCapturedStdout();
+        fprintf(stderr, "%s\n", e.what());
+        return 100;
+    }
+    std::string log = testing::internal::GetCapturedStdout();
+    int count = 0;
+    for (size_t at = log.find("loading noise.jpg"); at != std::string::npos;
+         at = log.find("loading noise.jpg", at + 1))
+        count++;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(Models, CornerFormsTexCoordFlipAndOnlyThreeCorners)
+{
+    ObjText obj;
+    for (int k = 1; k <= 9; k++) {
+        obj.line(strf("v %d %d %d", k, 10 * k, 100 * k));
+        obj.line(strf("vt %g %g", 0.125 * k, 0.375 * k));  // vt 2 is 0.25 0.75
+        obj.line(strf("vn 0 0 %d", k));
+    }
+    obj.line("usemtl m");
+    obj.line("f 1/2/3 4/5/6 7/8/9").line("f 1//3 4//6 7//9").line("f 1 4 7").line("f 1/2 4/5 7/8");
+    obj.line("f 1 2 3 4");
+    Model model;
+    load(model, obj.text, "newmtl m\n");
+    const Group& m = model.find_material("m");
+    ASSERT_EQ(m.num_faces, 5);
+    const std::vector<Face>& f = m.faces;
+
+    // p/t/n
+    for (int i = 0; i < 3; i++) {
+        int p = 1 + 3 * i, t = 2 + 3 * i, n = 3 + 3 * i;
+        expect_vec3(f[0].v[i].pos, p, 10 * p, 100 * p);
+        EXPECT_FLOAT_EQ(f[0].v[i].texcoord.x, 0.125f * t);
+        EXPECT_FLOAT_EQ(f[0].v[i].texcoord.y, -0.375f * t);
+        expect_vec3(f[0].v[i].normal, 0, 0, n);
+    }
+    EXPECT_FLOAT_EQ(f[0].v[0].texcoord.x, 0.25f);
+    EXPECT_FLOAT_EQ(f[0].v[0].texcoord.y, -0.75f);
+    // p//n: no texture coordinate
+    expect_vec3(f[1].v[2].pos, 7, 70, 700);
+    EXPECT_FLOAT_EQ(f[1].v[2].texcoord.x, 0);
+    EXPECT_FLOAT_EQ(f[1].v[2].texcoord.y, 0);
+    expect_vec3(f[1].v[2].normal, 0, 0, 9);
+    // p: neither
+    expect_vec3(f[2].v[1].pos, 4, 40, 400);
+    expect_vec3(f[2].v[1].normal, 0, 0, 0);
+    EXPECT_FLOAT_EQ(f[2].v[1].texcoord.y, 0);
+    // p/t: no normal
+    EXPECT_FLOAT_EQ(f[3].v[1].texcoord.y, -0.375f * 5);
+    expect_vec3(f[3].v[1].normal, 0, 0, 0);
+    // a quad gives only its first triangle
+    expect_vec3(f[4].v[0].pos, 1, 10, 100);
+    expect_vec3(f[4].v[1].pos, 2, 20, 200);
+    expect_vec3(f[4].v[2].pos, 3, 30, 300);
+}
+
+TEST_F(Models, CentreBuffersAndTheLog)
+{
+    const std::string obj =
+        "# a red square\n"
+        "\n"
+        "o square\n"
+        "v 0 0 3\nv 2 0 3\nv 2 2 3\nv 0 2 3\n"
+        "f 1 2 3\n"  // no material yet: dropped
+        "g side\ns off\n"
+        "usemtl red\n"
+        "f 1 2 3\nf 1 3 4\n";
+    const std::string mtl =
+        "Kd 0 1 0\n"  // before any newmtl: never stored
+        "newmtl red\nNs 10\nillum 2\nKd 1 0 0\n";
+    Model model;
+    EXPECT_EQ(load(model, obj, mtl), "loaded model.obj\n  1 groups\n");
+    ASSERT_EQ(model.groups.size(), 1u);
+    Group& red = model.find_material("red");
+    EXPECT_EQ(&red, &model.groups.begin()->second);
+    EXPECT_EQ(red.name, "red");
+    EXPECT_EQ(red.num_faces, 2);
+    expect_color(red.col, 1, 0, 0, 1);
+    // corners 1 and 3 count twice: the sum (6, 6, 18) times 3 x 0.3333 / 6 corners
+    const float factor = float(0.3333 / 2);
+    expect_vec3(red.center, 6 * factor, 6 * factor, 18 * factor);
+
+    EXPECT_TRUE(glIsBuffer(red.vbo));
+    glBindBuffer(GL_ARRAY_BUFFER, red.vbo);
+    GLint size = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, int(2 * sizeof(Face)));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+TEST_F(Models, UnusedMaterialsCountAndTheFirstDefinitionWins)
+{
+    dir.write("more.mtl", "newmtl used\nKd 0 0 1\nspec\nnewmtl extra\nKd 0 1 1\n");
+    const std::string mtl =
+        "newmtl used\nKd 1 0 0\n"
+        "newmtl unused\nKd 0 0 1\n"
+        "newmtl used\nKd 0 1 0\nbloom 3\n";
+    Model model;
+    std::string log = load(model, "mtllib more.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl used\nf 1 2 3\n", mtl);
+    EXPECT_EQ(log, "loaded model.obj\n  3 groups\n");
+    const Group& used = model.find_material("used");
+    expect_color(used.col, 1, 0, 0, 1);
+    EXPECT_FALSE(used.spec);
+    EXPECT_FLOAT_EQ(used.intensity, 0);
+    EXPECT_TRUE(used.lights.empty());
+    for (const char* name : {"unused", "extra"}) {
+        const Group& group = model.find_material(name);
+        EXPECT_EQ(group.num_faces, 0) << name;
+        EXPECT_EQ(group.vbo, 0u) << name;
+    }
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+}
+
+TEST_F(Models, GlowingTrianglesClusterIntoLights)
+{
+    struct Case {
+        float gap;  // world units between the two halves of the triangles
+        int lights;
+        const char* log;
+    };
+    const Case cases[] = {
+        {0, 1, "  glow: 1 lights, 2.00\n"},
+        {900, 1, "  glow: 1 lights, 2.00\n"},
+        {2000, 2, "  glow: 2 lights, 1.00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        // ten triangles, alternating between the halves
+        ObjText obj;
+        obj.line("usemtl glow");
+        for (int i = 0; i < 10; i++)
+            obj.triangle(10 + (i % 2) * c.gap + i, 20 - i, 30);
+        Model model;
+        std::string log = load(model, obj.text, "newmtl glow\nKd 1 0.5 0\nbloom 2\n");
+        EXPECT_EQ(log, "loaded model.obj\n  1 groups\n" + std::string(c.log));
+        const Group& glow = model.find_material("glow");
+        ASSERT_EQ(int(glow.lights.size()), c.lights);
+        float share = 2.0f / c.lights;
+        EXPECT_FLOAT_EQ(glow.intensity, share);
+
+        // triangle i has its centre at 0.9999 x (10 + (i % 2) gap + i, 20 - i + 2/3, 30)
+        int half = 0;
+        for (const Light& light : glow.lights) {
+            expect_color(light.col, share, share / 2, 0, 1);
+            EXPECT_EQ(light.num_faces, 10 / c.lights);
+            double x = 0, y = 0;
+            int n = 0;
+            for (int i = 0; i < 10; i++)
+                if (c.lights == 1 || i % 2 == half) {
+                    x += 10 + (i % 2) * c.gap + i;
+                    y += 20 - i + 2.0 / 3;
+                    n++;
+                }
+            EXPECT_NEAR(light.pos.x, 0.9999 * x / n, 2e-3);
+            EXPECT_NEAR(light.pos.y, 0.9999 * y / n, 2e-3);
+            EXPECT_NEAR(light.pos.z, 0.9999 * 30, 2e-3);
+            half++;
+        }
+    }
+}
+
+TEST_F(Models, MissingFilesThrowNamingThem)
+{
+    write_png(dir.file("wide.png"), 6, 4, PNG_COLOR_TYPE_RGB, 8, Pixels(72, 9));
+    const char* cases[][3] = {
+        {"mtllib absent.mtl\n", "", "Can not open: absent.mtl"},
+        {"", "newmtl m\nmap_Kd absent.png\n", "Can not open: absent.png"},
+        {"", "newmtl m\nmap_Kd wide.png\n", "Non power-of-two texture: wide.png"},
+    };
+    Model model;
+    for (const auto& c : cases) {
+        try {
+            load(model, c[0], c[1]);
+            ADD_FAILURE() << "no error for " << c[2];
+        } catch (const std::runtime_error& e) {
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(std::string(e.what()), c[2]);
+        }
+    }
+    try {
+        model.load("nothing.obj");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Can not open: nothing.obj");
+    }
+}
+
+TEST_F(ModelsDeathTest, BrokenReferencesAreBrokenInvariants)
+{
+    const std::string four = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n";
+    const char* vertices = "idx > 0 && idx <= int\\(vertices\\.size\\(\\)\\)";
+    const char* texcoords = "idx > 0 && idx <= int\\(texcoords\\.size\\(\\)\\)";
+    const char* normals = "idx > 0 && idx <= int\\(normals\\.size\\(\\)\\)";
+    const char* cases[][3] = {
+        {"usemtl m\nf 1 2 5\n", "newmtl m\n", vertices},
+        {"usemtl m\nf 0 1 2\n", "newmtl m\n", vertices},
+        {"usemtl m\nf -1 1 2\n", "newmtl m\n", vertices},
+        {"usemtl m\nf 1 2\n", "newmtl m\n", vertices},
+        {"usemtl m\nf 1/2 2/1 3/1\n", "newmtl m\n", texcoords},
+        {"usemtl m\nf 1/1/1 2//2 3//1\n", "newmtl m\n", normals},
+        {"usemtl nothing\n", "newmtl m\n", "i != map\\.end\\(\\)"},
+        {"", "newmtl m\nbloom 0\n", "group\\.intensity > 0"},
+        {"", "newmtl m\nbloom\n", "group\\.intensity > 0"},
+    };
+    for (const auto& c : cases) {
+        Model model;
+        EXPECT_DEATH(load(model, four + c[0], c[1]), c[2]) << c[0] << c[1];
+    }
+    Model model;
+    load(model, "", "newmtl m\n");
+    EXPECT_DEATH(model.find_material("n"), "i != map\\.end\\(\\)");
+}
+
+TEST_F(Models, GroupsDrawInNameOrderAndShineOnlyThemselves)
+{
+    write_png(dir.file("white.png"), 4, 4, PNG_COLOR_TYPE_RGB, 8, Pixels(48, 255));
+    // defined b, a, c; faces listed c, b, a; each lower name reaches further right
+    const std::string mtl =
+        "newmtl b\nKd 0 1 0\n"
+        "newmtl a\nmap_Kd white.png\nspec\n"
+        "newmtl c\nKd 1 0 0\nbloom 1\n"
+        "newmtl d\nKd 1 1 0\n";
+    ObjText obj;
+    obj.line("usemtl c").rect(0, 0, 100, 100);
+    obj.line("usemtl b").rect(0, 0, 200, 100);
+    obj.line("usemtl a").rect(0, 0, 300, 100);
+    Model model;
+    load(model, obj.text, mtl);
+
+    set_up_lighting();
+    begin_hud(0, 0, 0);
+    model.draw();
+    EXPECT_TRUE(near_color(pixel_at(50, 50), {255, 255, 255}));  // glowing: unlit, white whatever its Kd
+    EXPECT_TRUE(near_color(pixel_at(150, 50), {0, 128, 0}));     // lit, specular black again
+    // (0.5 diffuse + 0.4 specular) x the white texture
+    EXPECT_TRUE(near_color(pixel_at(250, 50), {230, 230, 230}));
+    EXPECT_TRUE(near_color(pixel_at(350, 50), {0, 0, 0}));
+
+    EXPECT_FALSE(enabled(GL_LIGHTING));
+    EXPECT_FALSE(enabled(GL_TEXTURE_2D));
+    GLint bound = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(material(GL_SPECULAR), (std::array<float, 4>{0, 0, 0, 1}));
+    // the last diffuse colour set is b's: the face-less d drew nothing
+    EXPECT_EQ(material(GL_DIFFUSE), (std::array<float, 4>{0, 1, 0, 1}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Models, LightsAreHandedOutInGroupOrder)
+{
+    const std::string mtl =
+        "newmtl b\nKd 0 1 0\nbloom 1\n"
+        "newmtl a\nKd 1 0 0\nbloom 1\n"
+        "newmtl c\nKd 0 0 1\nbloom 1\n";
+    ObjText obj;
+    obj.line("usemtl c").triangle(300, 0, 0);
+    obj.line("usemtl a").triangle(100, 0, 0);
+    obj.line("usemtl b").triangle(200, 0, 0);
+    Model model;
+    load(model, obj.text, mtl);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();  // positions come back as given
+    kill_lights();
+    model.set_lights(false);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(enabled(GL_LIGHT0 + i));
+        std::array<float, 4> diffuse, position;
+        glGetLightfv(GL_LIGHT0 + i, GL_DIFFUSE, diffuse.data());
+        glGetLightfv(GL_LIGHT0 + i, GL_POSITION, position.data());
+        EXPECT_EQ(diffuse,
+                  (std::array<float, 4>{i == 0 ? 1.0f : 0, i == 1 ? 1.0f : 0, i == 2 ? 1.0f : 0, 1}));
+        EXPECT_NEAR(position[0], 0.9999 * 100 * (i + 1), 1e-3);
+        EXPECT_NEAR(position[1], 0.9999 * 2 / 3, 1e-4);
+    }
+    EXPECT_FALSE(enabled(GL_LIGHT0 + 3));
+    kill_lights();
+}
+
+TEST_F(Models, AlphaShowsOnlyOnLitUntexturedGroups)
+{
+    write_png(dir.file("white.png"), 4, 4, PNG_COLOR_TYPE_RGB, 8, Pixels(48, 255));
+    const std::string mtl =
+        "newmtl lit\nKd 1 1 1\n"
+        "newmtl textured\nmap_Kd white.png\n"
+        "newmtl glow\nKd 1 1 1\nbloom 1\n";
+    ObjText obj;
+    obj.line("usemtl lit").rect(0, 0, 100, 100);
+    obj.line("usemtl textured").rect(100, 0, 200, 100);
+    obj.line("usemtl glow").rect(200, 0, 300, 100);
+    Model model;
+    load(model, obj.text, mtl);
+    model.set_alpha(0.6f);
+    for (const auto& entry : model.groups)
+        EXPECT_FLOAT_EQ(entry.second.col.a, 0.6f) << entry.first;
+    EXPECT_FLOAT_EQ(model.find_material("glow").lights.front().col.a, 1);
+
+    set_up_lighting();
+    begin_hud(0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    model.draw();
+    glDisable(GL_BLEND);
+    EXPECT_TRUE(near_color(pixel_at(50, 50), {77, 77, 77}));      // 0.5 lit x 0.6 over black
+    EXPECT_TRUE(near_color(pixel_at(150, 50), {128, 128, 128}));  // the texture's surface stays opaque
+    EXPECT_TRUE(near_color(pixel_at(250, 50), {255, 255, 255}));
+
+    load(model, obj.text, mtl);  // a new load brings the library's alpha back
+    for (const auto& entry : model.groups)
+        EXPECT_FLOAT_EQ(entry.second.col.a, 1) << entry.first;
+}
+
+TEST_F(Models, ReloadAndDestructorFreeTheBuffers)
+{
+    ObjText obj;
+    obj.line("usemtl a").triangle(0, 0, 0).line("usemtl b").triangle(5, 0, 0);
+    const std::string mtl = "newmtl a\nnewmtl b\nnewmtl c\n";
+    std::vector<GLuint> old_buffers, new_buffers;
+    {
+        Model model;
+        load(model, obj.text, mtl);
+        for (const auto& entry : model.groups)
+            if (entry.second.num_faces > 0)
+                old_buffers.push_back(entry.second.vbo);
+        load(model, obj.line("usemtl c").triangle(9, 0, 0).text, mtl);
+        EXPECT_EQ(model.groups.size(), 3u);
+        for (const auto& entry : model.groups)
+            new_buffers.push_back(entry.second.vbo);
+        ASSERT_EQ(old_buffers.size(), 2u);
+        for (GLuint buffer : old_buffers) {
+            bool reused = std::find(new_buffers.begin(), new_buffers.end(), buffer) != new_buffers.end();
+            EXPECT_TRUE(reused || !glIsBuffer(buffer)) << buffer;
+        }
+        for (GLuint buffer : new_buffers)
+            EXPECT_TRUE(glIsBuffer(buffer)) << buffer;
+    }
+    for (GLuint buffer : new_buffers)
+        EXPECT_FALSE(glIsBuffer(buffer)) << buffer;
+}
+
+TEST_F(ModelsDeathTest, FirstDrawLoadsTheNoisePicture)
+{
+    // a fresh process for each check, where nothing has been drawn yet
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ObjText obj;
+    Model model;
+    load(model, obj.line("usemtl a").triangle(0, 0, 0).text, "newmtl a\n");
+    EXPECT_EXIT(exit(noise_loads(model)), testing::ExitedWithCode(1), "");
+    remove("noise.jpg");
+    EXPECT_EXIT(exit(noise_loads(model)), testing::ExitedWithCode(100), "Can not open: noise.jpg");
+}

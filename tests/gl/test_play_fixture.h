@@ -1,0 +1,353 @@
+// test_play_fixture.h: a small data directory for the play and shop tests
+// (models, pictures, MP3s made by the test), the shared models and sounds
+// loaded from it, and helpers to feed events and mix sound
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <GLES/gl.h>
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chisel.h"
+#include "common.h"
+#include "gl.h"
+#include "play.h"
+#include "play_internal.h"
+#include "sound.h"
+#include "wood.h"
+
+namespace play_fixture {
+
+const char* const FONT_PATH = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
+// where the fixture room smokes from (the centre of its "smoke" triangle)
+const vec3 SMOKE_SPOT(-100, 60, 40);
+
+inline void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// RGBA or RGB rows, top first
+inline void write_png(const std::string& path, int w, int h, int components,
+                      const std::vector<unsigned char>& pixels)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        throw std::runtime_error("cannot encode " + path);
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, components == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; y++)
+        png_write_row(png, const_cast<unsigned char*>(&pixels[size_t(y) * w * components]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+}
+
+inline void write_solid_png(const std::string& path, int w, int h, unsigned char r,
+                            unsigned char g, unsigned char b)
+{
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < w * h; i++)
+        pixels.insert(pixels.end(), {r, g, b, 255});
+    write_png(path, w, h, 4, pixels);
+}
+
+inline void write_jpeg(const std::string& path, int w, int h, unsigned char r, unsigned char g,
+                       unsigned char b)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; x++)
+        row.insert(row.end(), {r, g, b});
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    fclose(f);
+}
+
+// a tone of the given length as an MP3 made with lame
+inline void write_mp3(const std::string& dir, const std::string& name, float hz, int samples,
+                      bool stereo)
+{
+    std::string raw = dir + "/" + name + ".raw";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < samples; i++) {
+            short v = short(12000 * std::sin(2 * M_PI * hz * i / 44100.0));
+            for (int c = 0; c < (stereo ? 2 : 1); c++)
+                out.write(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    }
+    std::string cmd = "lame --silent -r -s 44.1 --bitwidth 16 --signed --little-endian -m " +
+                      std::string(stereo ? "j" : "m") + " '" + raw + "' '" + dir + "/" + name +
+                      "' >/dev/null 2>&1";
+    if (system(cmd.c_str()) != 0)
+        throw std::runtime_error("lame failed for " + name);
+    std::filesystem::remove(raw);
+}
+
+// an OBJ of one material and one triangle around p
+inline void write_triangle_model(const std::string& dir, const std::string& name,
+                                 const std::string& material, const std::string& mtl, vec3 p,
+                                 float size)
+{
+    write_text(dir + "/" + name + ".mtl", mtl);
+    write_text(dir + "/" + name + ".obj",
+               strf("mtllib %s.mtl\nv %g %g %g\nv %g %g %g\nv %g %g %g\nusemtl %s\nf 1 2 3\n",
+                    name.c_str(), p.x - size, p.y, p.z - size, p.x + size, p.y, p.z - size, p.x,
+                    p.y, p.z + size, material.c_str()));
+}
+
+// The fixture data directory: made and entered once per test process, with
+// the font, the four shared models and the shared sounds loaded as the
+// game's start-up does.
+class PlayData {
+public:
+    static PlayData& get()
+    {
+        static PlayData data;
+        return data;
+    }
+    const std::string& dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+
+    PlayData()
+    {
+        char pattern[] = "/tmp/zindrel-play-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        write_models();
+        write_pictures();
+        write_sounds();
+        if (chdir(m_dir.c_str()) != 0)
+            throw std::runtime_error("cannot enter " + m_dir);
+
+        glEnable(GL_LIGHT0);
+        glEnable(GL_NORMALIZE);
+        glEnable(GL_CULL_FACE);
+        TTF_Init();
+        font = TTF_OpenFont(FONT_PATH, 12);
+        if (!font)
+            throw std::runtime_error("no font");
+        room.load("room.obj");
+        vrondel.load("vrondel.obj");
+        akseli.load("akseli.obj");
+        support.load("support.obj");
+        support.set_alpha(0.6f);
+        load_mpeg(&motor_sound, "motor.mp3");
+        load_mpeg(&cutting_sound, "cutting.mp3");
+        load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
+        load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
+        load_mpeg(&sanding, "sanding.mp3");
+        // the mixer output of a test holds the effects alone
+        music_enabled = false;
+    }
+    ~PlayData() { std::filesystem::remove_all(m_dir); }
+
+    void write_models()
+    {
+        const std::string& d = m_dir;
+        write_text(d + "/room.mtl",
+                   "newmtl floor\nKd 0.5 0.4 0.3\n"
+                   "newmtl lamp\nKd 1 1 0.9\nbloom 1\n"
+                   "newmtl smoke\nKd 0.2 0.2 0.2\n");
+        vec3 s = SMOKE_SPOT;
+        write_text(d + "/room.obj",
+                   strf("mtllib room.mtl\n"
+                        "v -300 -300 -30\nv 300 -300 -30\nv 300 300 -30\nv -300 300 -30\n"
+                        "v -10 -10 100\nv 10 -10 100\nv 0 10 100\n"
+                        "v %g %g %g\nv %g %g %g\nv %g %g %g\n"
+                        "usemtl floor\nf 1 2 3\nf 1 3 4\n"
+                        "usemtl lamp\nf 5 6 7\n"
+                        "usemtl smoke\nf 8 9 10\n",
+                        s.x - 3, s.y, s.z - 3, s.x + 3, s.y, s.z - 3, s.x, s.y, s.z + 6));
+        const std::string grey = "newmtl metal\nKd 0.6 0.6 0.6\n";
+        write_triangle_model(d, "vrondel", "metal", grey, vec3(-30, 5, -10), 4);
+        write_triangle_model(d, "akseli", "metal", grey, vec3(-27, 0, 0), 1);
+        write_triangle_model(d, "support", "metal", grey, vec3(0, -12, -4), 2);
+        write_triangle_model(d, "lightsaber", "glow", "newmtl glow\nKd 0.3 0.3 1\nbloom 1\n",
+                             vec3(0, -5, 0), 1);
+        for (const char* handle : {"basic", "pro", "ultimate", "scifi", "deadhand"})
+            write_triangle_model(d, handle, "wood", "newmtl wood\nKd 0.6 0.4 0.2\n",
+                                 vec3(0, -3, 0), 1);
+    }
+
+    // each control a colour of its own, so a test can tell which one is drawn
+    void write_pictures()
+    {
+        const std::string& d = m_dir;
+        write_solid_png(d + "/start_button.png", 128, 64, 0, 200, 0);
+        write_solid_png(d + "/stop_button.png", 128, 64, 200, 0, 0);
+        write_solid_png(d + "/shop_button.png", 128, 64, 0, 0, 200);
+        write_solid_png(d + "/endgame.png", 256, 64, 200, 200, 0);
+        const unsigned char icons[6][3] = {{10, 100, 100}, {20, 110, 20}, {30, 30, 120},
+                                           {140, 40, 140}, {150, 150, 50}, {60, 60, 60}};
+        const char* names[6] = {"basic_icon.png", "pro_icon.png", "ultimate_icon.png",
+                                "scifi_icon.png", "lightsaber_icon.png", "hand_icon.png"};
+        for (int i = 0; i < 6; i++)
+            write_solid_png(d + "/" + names[i], 64, 64, icons[i][0], icons[i][1], icons[i][2]);
+        write_solid_png(d + "/digits.png", 256, 32, 255, 255, 255);
+        write_solid_png(d + "/shop.png", 256, 64, 120, 80, 40);
+        write_solid_png(d + "/back_button.png", 128, 64, 100, 0, 100);
+        write_solid_png(d + "/buy_button.png", 128, 64, 0, 180, 180);
+        write_jpeg(d + "/wood.jpg", 64, 64, 200, 150, 90);
+        write_jpeg(d + "/smoke.jpg", 32, 32, 128, 128, 128);
+        write_jpeg(d + "/noise.jpg", 32, 32, 128, 128, 128);
+    }
+
+    // every effect a tone of its own pitch
+    void write_sounds()
+    {
+        const std::string& d = m_dir;
+        const struct {
+            const char* name;
+            float hz;
+        } effects[] = {
+            {"motor.mp3", 100},      {"cutting.mp3", 200}, {"lightsaberhit.mp3", 300},
+            {"lightsaberalways.mp3", 350}, {"sanding.mp3", 400},  {"coin.mp3", 1000},
+            {"overheated.mp3", 500}, {"explosion.mp3", 60}, {"buy.mp3", 700},
+            {"awwyeah.mp3", 900},
+        };
+        for (const auto& e : effects)
+            write_mp3(d, e.name, e.hz, 2000, false);
+        for (const char* music : {"lobby.mp3", "vrondelpop.mp3", "talttapop.mp3",
+                                  "lightsaberpop.mp3"})
+            write_mp3(d, music, 440, 4410, true);
+    }
+};
+
+// ---- events ----
+
+inline SDL_Event key_event(SDLKey key, bool down = true)
+{
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+inline SDL_Event button_event(Uint8 button, int x, int y, bool down = true)
+{
+    SDL_Event e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = Uint16(x);
+    e.button.y = Uint16(y);
+    return e;
+}
+
+inline SDL_Event motion_event(int x, int y, int xrel, int yrel, Uint8 buttons)
+{
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.state = buttons;
+    e.motion.x = Uint16(x);
+    e.motion.y = Uint16(y);
+    e.motion.xrel = Sint16(xrel);
+    e.motion.yrel = Sint16(yrel);
+    return e;
+}
+
+// the sound as the mixer hears it: interleaved stereo of n frames
+inline std::vector<short> mix_frames(int n)
+{
+    std::vector<short> out(2 * size_t(n));
+    fill_audio(nullptr, reinterpret_cast<Uint8*>(out.data()), int(out.size() * sizeof(short)));
+    return out;
+}
+
+// how many times in a row the mono sound s fills the start of the mix, which
+// must hold it exactly (nothing else playing) and then silence
+inline int plays_in_mix(const Sound& s, int max_plays)
+{
+    int len = int(s.data.size());
+    std::vector<short> mix = mix_frames(len * (max_plays + 1));
+    int plays = 0;
+    for (int k = 0; k <= max_plays; k++) {
+        bool same = true, silent = true;
+        for (int i = 0; i < len; i++) {
+            short l = mix[2 * (size_t(k) * len + i)];
+            same = same && l == s.data[i];
+            silent = silent && l == 0;
+        }
+        if (silent)
+            break;
+        if (!same)
+            return -1;
+        plays++;
+    }
+    return plays;
+}
+
+// one frame as the play loop runs it, without the buffer swap
+inline void play_frame(float dt)
+{
+    update_game_dt(dt);
+    draw_scene(false);
+    hud_matrix();
+    draw_ui();
+}
+
+// write the colour buffer as a PNG
+inline void save_screenshot(const std::string& path)
+{
+    std::vector<unsigned char> pixels(size_t(scr_width) * scr_height * 4);
+    glReadPixels(0, 0, scr_width, scr_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> rows(pixels.size());
+    size_t stride = size_t(scr_width) * 4;
+    for (int y = 0; y < scr_height; y++)
+        std::copy(&pixels[(scr_height - 1 - y) * stride], &pixels[(scr_height - y) * stride],
+                  &rows[y * stride]);
+    write_png(path, scr_width, scr_height, 4, rows);
+}
+
+// the colour at window pixel (x, y), y down
+inline color pixel_at(int x, int y)
+{
+    unsigned char p[4];
+    glReadPixels(x, scr_height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return color(p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f);
+}
+
+}  // namespace play_fixture

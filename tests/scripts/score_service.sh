@@ -1,0 +1,187 @@
+#!/bin/bash
+# score_service.sh: the high-score service through the game's own client code:
+# signed submissions appear in the list, forged ones get 403 and store nothing,
+# bad names get 400, the list is the true top five, every reply has a length.
+# Run alone it tests the built-in server with SQLite (server/run.sh, what
+# ./play.sh starts); score_service_nginx.sh, score_service_pgsql.sh and
+# score_service_load.sh source it for the other setups.
+set -euo pipefail
+
+source_dir=${ZINDREL_SOURCE:-$(pwd)}
+build_dir=${ZINDREL_BUILD:?ZINDREL_BUILD must name the build directory}
+work=$(mktemp -d /tmp/zindrel-score-XXXXXX)
+chmod 755 "$work"  # nginx, php-fpm and postgres may run as other users
+started=()         # pids of the processes this script started
+stoppers=()        # commands that stop what is not stopped by a pid
+
+export ZINDREL_SECRET="T3st-k#y"  # not the default: the key must travel through the settings
+export ZINDREL_VAR=$work/var
+mkdir -p "$ZINDREL_VAR"
+
+cleanup() {
+    local status=$?
+    for stop in "${stoppers[@]}"; do eval "$stop" || true; done
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ $status -ne 0 ]; then
+        for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }; done
+    fi
+    rm -rf "$work"
+    exit $status
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+free_port() {
+    php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];'
+}
+
+wait_for_port() {
+    local port=$1
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "nothing listens on port $port"
+}
+
+# the game's client code as a command (tests/tools/score_client.cpp)
+build_client() {
+    client=$build_dir/tests/score_client
+    [ -x "$client" ] || fail "the test client was not built: $client"
+}
+
+# the built-in server with the current settings, as ./play.sh starts it
+start_builtin() {
+    port=$(free_port)
+    "$source_dir/server/run.sh" "$port" >"$work/service.log" 2>&1 &
+    started+=($!)
+    wait_for_port "$port"
+    server=127.0.0.1:$port
+}
+
+stats() {
+    php "$source_dir/server/bin/stats.php"
+}
+
+# the header block of a raw HTTP/1.1 exchange (what a proxy may do with the length)
+raw_headers() {
+    local method=$1 path=$2 body=${3:-}
+    exec 3<>"/dev/tcp/127.0.0.1/${server#*:}"
+    printf '%s /%s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s' \
+        "$method" "$path" "$server" "${#body}" "$body" >&3
+    sed '/^\r$/q' <&3
+    exec 3<&-
+}
+
+expect_list() {
+    local expected=$1 got
+    got=$("$client" list "$server" 2>>"$work/client.log") || fail "list: $got"
+    [ "$got" = "$expected" ] || fail "list is"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
+}
+
+# five list entries as the client shows them: "score<TAB>name" pairs, then "0 ?"
+entries() {
+    local n=0 line
+    for line in "$@"; do
+        printf '%s\t %s\n' "${line%% *}" "${line#* }"
+        n=$((n + 1))
+    done
+    for ((; n < 5; n++)); do printf '0\t?\n'; done
+}
+
+expect_submit() {
+    local expected=$1 secret=$2 score=$3 name=$4 got
+    got=$("$client" submit "$server" "$secret" "$score" "$name" 2>>"$work/client.log") || true
+    [ "$got" = "$expected" ] || fail "submit $score '$name': '$got', expected '$expected'"
+}
+
+# the sign field of a submission, computed apart from the game's code
+sign() {
+    php -r 'echo sha1($argv[1] . " " . $argv[2] . " " . $argv[3]);' "$1" "$2" "$3"
+}
+
+# every reply, whatever its status, carries a length and is never chunked
+expect_length() {
+    local what=$1 headers=$2
+    grep -qi '^Content-Length: [0-9]' <<<"$headers" || fail "$what: no Content-Length"$'\n'"$headers"
+    ! grep -qi '^Transfer-Encoding' <<<"$headers" || fail "$what: chunked"$'\n'"$headers"
+}
+
+expect_status() {
+    local what=$1 status=$2 headers=$3
+    [[ $headers == "HTTP/1."?" $status "* ]] || fail "$what: expected $status, got"$'\n'"$headers"
+    expect_length "$what" "$headers"
+}
+
+# The checks every setup must pass, on an empty service at $server.
+check_service() {
+    local before name score i
+    declare -A best=()
+
+    expect_list "$(entries)"
+    expect_status "empty list" 200 "$(raw_headers GET Zindrel/highscores.txt)"
+
+    expect_submit accepted "$ZINDREL_SECRET" 1500 "Jo Do"
+    best["Jo Do"]=1500
+    expect_list "$(entries "1500 Jo Do")"
+
+    # refused submissions: the game shows the service's answer, nothing is stored
+    before=$(stats)
+    expect_submit "error: HTTP error (403):  Forbidden" "tUrn1ng8" 9000 "Mallory"
+    expect_status "tampered score" 403 \
+        "$(raw_headers POST Zindrel/submit.php "name=Jo%20Do&score=99999&sign=$(sign "$ZINDREL_SECRET" 1500 "Jo Do")")"
+    expect_status "upper-case digest" 403 \
+        "$(raw_headers POST Zindrel/submit.php "name=Eve&score=5&sign=$(sign "$ZINDREL_SECRET" 5 Eve | tr a-f A-F)")"
+    expect_submit "error: HTTP error (400):  Bad Request" "$ZINDREL_SECRET" 100 $'Eve\nX'
+    expect_submit "error: HTTP error (400):  Bad Request" "$ZINDREL_SECRET" 100 $'Eve\x85'
+    expect_submit "error: HTTP error (400):  Bad Request" "$ZINDREL_SECRET" 100 ""
+    expect_submit "error: HTTP error (400):  Bad Request" "$ZINDREL_SECRET" 100 "$(printf 'n%.0s' {1..65})"
+    expect_submit "error: HTTP error (400):  Bad Request" "$ZINDREL_SECRET" -5 "Eve"
+    expect_status "score with a leading zero" 400 \
+        "$(raw_headers POST Zindrel/submit.php "name=Eve&score=05&sign=$(sign "$ZINDREL_SECRET" 05 Eve)")"
+    expect_status "score beyond an int" 400 \
+        "$(raw_headers POST Zindrel/submit.php "name=Eve&score=2147483648&sign=$(sign "$ZINDREL_SECRET" 2147483648 Eve)")"
+    expect_status "submission by GET" 405 "$(raw_headers GET Zindrel/submit.php)"
+    expect_status "unknown path" 404 "$(raw_headers GET Zindrel/other.txt)"
+    expect_list "$(entries "1500 Jo Do")"
+    [ "$(stats)" = "$before" ] || fail "a refused submission was stored"
+
+    # a repeat changes nothing; a lower score is kept but does not replace the best
+    expect_submit accepted "$ZINDREL_SECRET" 1500 "Jo Do"
+    [ "$(stats)" = "$before" ] || fail "a repeated submission was stored again"
+    expect_submit accepted "$ZINDREL_SECRET" 900 "Jo Do"
+    [ "$(stats)" = "$(printf 'submissions 2\nplayers 1')" ] || fail "after a lower score: $(stats)"
+
+    expect_submit accepted "$ZINDREL_SECRET" 1200 $'J\xe4rvi'
+    best[$'J\xe4rvi']=1200
+    expect_submit accepted "$ZINDREL_SECRET" 7 "$(printf 'n%.0s' {1..64})"
+    best["$(printf 'n%.0s' {1..64})"]=7
+    expect_list "$(entries "1500 Jo Do" $'1200 J\xe4rvi' "7 $(printf 'n%.0s' {1..64})")"
+
+    # many players, each with several scores: the list is the true top five
+    RANDOM=7
+    for i in $(seq 40); do
+        name="Player $((RANDOM % 12))"
+        score=$((RANDOM * 64 + i))  # distinct: no ties to break
+        expect_submit accepted "$ZINDREL_SECRET" "$score" "$name"
+        if [ "${best[$name]:-0}" -lt "$score" ]; then best[$name]=$score; fi
+    done
+    local top=()
+    mapfile -t top < <(for name in "${!best[@]}"; do echo "${best[$name]} $name"; done | sort -k1,1nr | head -n 5)
+    expect_list "$(entries "${top[@]}")"
+    expect_status "full list" 200 "$(raw_headers GET Zindrel/highscores.txt)"
+    expect_status "accepted submission" 200 \
+        "$(raw_headers POST Zindrel/submit.php "name=Jo%20Do&score=1500&sign=$(sign "$ZINDREL_SECRET" 1500 "Jo Do")")"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    build_client
+    start_builtin
+    check_service
+    echo "score service (built-in server, SQLite): ok"
+fi

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The game and its GL tests under Debian's SDL 1.2 compatibility library (SDL 1.2
+# over SDL 2), taken from its package without replacing the installed SDL 1.2.
+set -euo pipefail
+game="$ZINDREL_BUILD/zindrel"
+gl_tests="$ZINDREL_BUILD/tests/gl_tests"
+package=libsdl1.2-compat
+gl_limit=300  # seconds for one run of the GL tests
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run this under xvfb-run"
+
+# ---- the library, from the Debian package ----
+if ! (cd "$work" && apt-get download "$package") >"$work/apt.txt" 2>&1; then
+    cat "$work/apt.txt"
+    fail "apt-get download $package failed (no package lists? run apt-get update)"
+fi
+dpkg-deb -x "$work"/"$package"_*.deb "$work/root"
+library=$(find "$work/root" -name 'libSDL-1.2.so.0' -printf '%h\n' | head -n 1)
+[ -n "$library" ] || fail "$package holds no libSDL-1.2.so.0"
+compat() { LD_LIBRARY_PATH="$library" "$@"; }
+compat ldd "$game" | grep -qF "$library/libSDL-1.2.so.0" || fail "the game does not pick up $library"
+
+# ---- every GL test, each in a process of its own as CTest runs them ----
+# (some tests keep pictures in function-local statics, as the game does)
+while read -r name; do
+    compat timeout "$gl_limit" "$gl_tests" --gtest_filter="$name" >"$work/gl.txt" 2>&1 ||
+        { tail -n 60 "$work/gl.txt"; fail "$name under $package"; }
+done < <("$gl_tests" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+# SDL 2 would present through GL if asked to; the GL layer must still keep its context
+compat env SDL_RENDER_DRIVER=opengl SDL_FRAMEBUFFER_ACCELERATION=1 timeout "$gl_limit" "$gl_tests" \
+    --gtest_filter='Window.*' >"$work/gl.txt" 2>&1 ||
+    { tail -n 30 "$work/gl.txt"; fail "window test with SDL 2 asked for GL presentation"; }
+
+# ---- start-up from an empty directory, under both libraries ----
+# the program ends with status 1 and a last stderr line matching `pattern`
+expect() {
+    local which=$1 extra=$2 pattern=$3 path="" status=0 last
+    [ "$which" = compat ] && path="$library"
+    rm -rf "$work/run" && mkdir "$work/run"
+    # shellcheck disable=SC2086
+    (cd "$work/run" && HOME="$work/run" LD_LIBRARY_PATH="$path" SDL12COMPAT_DEBUG_LOGGING=1 \
+        env $extra "$game" -window >out.txt 2>err.txt) || status=$?
+    last=$(tail -n 1 "$work/run/err.txt")
+    if [ "$status" -ne 1 ] || ! [[ $last =~ $pattern ]]; then
+        echo "--- stdout"; cat "$work/run/out.txt"; echo "--- stderr"; cat "$work/run/err.txt"
+        fail "$which ${extra:-(no extra environment)}: status $status, last line '$last'"
+    fi
+    if [ "$which" = compat ] && ! grep -q "sdl12-compat" "$work/run/err.txt"; then
+        fail "$which ${extra:-(no extra environment)}: not run by $package"
+    fi
+}
+no_vendor="__EGL_VENDOR_LIBRARY_FILENAMES=$work/no-such-vendor.json"
+for which in classic compat; do
+    expect "$which" "" '^ERROR: Unable to load Vera\.ttf$'
+    expect "$which" "SDL_VIDEODRIVER=dummy" \
+        '^ERROR: Unable to initialize GLES: No X11 window to draw in \(SDL video driver: dummy\)$'
+    expect "$which" "$no_vendor" \
+        '^ERROR: Unable to initialize GLES: eglGetPlatformDisplay failed \(EGL error 0x[0-9a-f]{4}\)$'
+done
+echo "$package: GL tests and start-up ok"
