@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set up, build and run every test: unit, GL (under Xvfb), score service, end to
-# end; then the same suite once more in the AddressSanitizer + UndefinedBehavior-
-# Sanitizer build.
+# end; the same suite once more in the AddressSanitizer + UndefinedBehavior-
+# Sanitizer build, and a five-minute monkey soak of that build.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -37,6 +37,9 @@ ASAN_OPTIONS=verify_asan_link_order=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1 \
     run_tests "$SANITIZE_BUILD" -E '^script\.sdl_compat$'
+
+echo "=== soak of the sanitizer build ==="
+BUILD=$SANITIZE_BUILD tests/soak/monkey.sh "${SOAK_SECONDS:-300}"
 
 echo "=== release build ==="
 run_tests "$BUILD"
