@@ -95,6 +95,16 @@ const Uint32 FRAME_SLEEP = 5;   // milliseconds after every buffer swap
 const float MAX_DT = 0.2f;      // seconds
 
 SDL_GLES_Context* context = nullptr;
+vec2 pointer;
+
+// every screen drains its events here, so the pointer is known to the next one
+void follow_pointer(const SDL_Event& event)
+{
+    if (event.type == SDL_MOUSEMOTION)
+        pointer = vec2(event.motion.x, event.motion.y);
+    else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+        pointer = vec2(event.button.x, event.button.y);
+}
 
 }  // namespace
 
@@ -134,14 +144,21 @@ bool get_event(SDL_Event* event)
     while (SDL_PollEvent(event)) {
         if (event->type == SDL_QUIT)
             exit();
-        if (event->type != SDL_VIDEORESIZE)
+        if (event->type != SDL_VIDEORESIZE) {
+            follow_pointer(*event);
             return true;
+        }
         scr_width = event->resize.w;
         scr_height = event->resize.h;
         if (!fullscreen)
             open_window();
     }
     return false;
+}
+
+vec2 pointer_position()
+{
+    return pointer;
 }
 
 void exit()

@@ -25,6 +25,9 @@ void flush_gl();
 // The next event a screen must handle; false when the queue is empty. Window
 // close (exit()) and resize (new window) are handled here and never returned.
 bool get_event(SDL_Event* event);
+// where the last pointer motion or button event that get_event returned put
+// the pointer, in window pixels with y down; (0, 0) before the first
+vec2 pointer_position();
 // save the settings, shut SDL down and end the program with status 0
 [[noreturn]] void exit();
 

@@ -143,6 +143,9 @@ void start_level()
     overheated = false;
     for (bool& k : keys)
         k = false;
+    // the pointer stays where the mission screen left it: the play screen sees
+    // no motion until the player moves it, and a stale place would scroll the view
+    mouse_pos = pointer_position();
     shape_num = 0;
     camera_anim.value = CAMERA_START;
     camera_anim.target = CAMERA_START;
@@ -206,6 +209,8 @@ void visit_shop()
     kill_sounds();
     kill_particles();
     shop();
+    // the pointer was moved in the shop, where the play screen did not see it
+    mouse_pos = pointer_position();
     if (motor_on)
         play_sound(&motor_sound, -1);
     // the current slot may hold a newly bought chisel

@@ -45,8 +45,9 @@ extern int cheat_pos;          // keys of the cheat sequence matched, 0 to 5
 // the start of a game: the basic chisel alone, level 0, no points
 void start_game();
 // Every reset of a level in its order, for level (set by the caller): clock,
-// stress, flags, keys, shape, camera, chisel flight, scores, then the first
-// blank, the current chisel and the sliding controls.
+// stress, flags, keys, the pointer where the last screen left it, shape,
+// camera, chisel flight, scores, then the first blank, the current chisel and
+// the sliding controls.
 void start_level();
 // Frames of the play screen until done: events, update, scene, controls,
 // buffer swap; then every sound and particle is stopped.

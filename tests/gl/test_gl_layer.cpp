@@ -231,3 +231,28 @@ TEST(Window, DrawArrayRendersAndResizeKeepsTextures)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(1, &texture);
 }
+
+TEST(Window, GetEventKeepsWhereThePointerWasLast)
+{
+    SDL_Event event;
+    while (get_event(&event)) {
+    }
+    SDL_Event events[3] = {};
+    events[0].type = SDL_MOUSEMOTION;
+    events[0].motion.x = 100;
+    events[0].motion.y = 50;
+    events[1].type = SDL_MOUSEBUTTONDOWN;
+    events[1].button.button = SDL_BUTTON_LEFT;
+    events[1].button.x = 300;
+    events[1].button.y = 40;
+    events[2].type = SDL_KEYDOWN;  // a key leaves the pointer where it is
+    events[2].key.keysym.sym = SDLK_a;
+    for (SDL_Event& e : events)
+        SDL_PushEvent(&e);
+    int returned = 0;
+    while (get_event(&event))
+        returned++;
+    EXPECT_GE(returned, 3) << "the pointer events are handed on all the same";
+    EXPECT_EQ(pointer_position().x, 300);
+    EXPECT_EQ(pointer_position().y, 40);
+}

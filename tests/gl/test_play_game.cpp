@@ -1,6 +1,7 @@
 // test_play_game.cpp: the play screen played through its own events and
 // frames: turning and banking a piece, breaking the wood, overheating a
-// chisel, the shop from the control and by walking, and ending the game
+// chisel, the pointer taken over from other screens, the shop from the
+// control and by walking, and ending the game
 #include "shop_internal.h"
 #include "test_play_fixture.h"
 
@@ -24,10 +25,10 @@ protected:
         scroll = 0;
         scroll_vel = Spring<float>();
         walking_vel = Spring<vec3>();
-        mouse_pos = vec2(scr_width / 2, scr_height / 2);
         start_game();
         level = &levels[0];
         start_level();
+        mouse_pos = vec2(scr_width / 2, scr_height / 2);
         // the camera drifts in and settles before the pointer is aimed
         frames(3);
     }
@@ -53,6 +54,18 @@ protected:
         return cond();
     }
     static void send(const SDL_Event& e) { play_event(e); }
+    static void drain_events()
+    {
+        SDL_Event event;
+        while (get_event(&event)) {
+        }
+    }
+    // an event taken by a screen before the play screen, as it takes them
+    static void other_screen_takes(SDL_Event e)
+    {
+        SDL_PushEvent(&e);
+        drain_events();
+    }
     static void press(SDLKey key)
     {
         send(key_event(key));
@@ -181,6 +194,29 @@ TEST_F(PlayGame, ShopOpensFromTheControlAndAPurchaseWorks)
     EXPECT_EQ(blade_raise.value, 10) << "the current slot's new chisel is taken up";
     EXPECT_EQ(ui_anim.value, 74);
     frames(0.5f);
+}
+
+TEST_F(PlayGame, PointerIsTakenOverFromTheScreensBeforeAndTheShop)
+{
+    // the play screen has seen no motion of its own: at program start it
+    // knows the corner, which lies in the left scroll border
+    drain_events();  // whatever the window system has queued goes first
+    mouse_pos = vec2();
+    other_screen_takes(button_event(SDL_BUTTON_LEFT, scr_width - 85, scr_height - 37, false));
+    start_level();
+    EXPECT_EQ(mouse_pos.x, scr_width - 85) << "where the continue button was let go";
+    EXPECT_EQ(mouse_pos.y, scr_height - 37);
+    frames(1);
+    EXPECT_EQ(scroll, 0) << "the view stays on the middle of the wood";
+
+    // moved in the shop, then the shop left with a key
+    SDL_Event moved = motion_event(300, 200, 5, 5, 0);
+    SDL_Event leave = key_event(SDLK_ESCAPE);
+    SDL_PushEvent(&moved);
+    SDL_PushEvent(&leave);
+    send(button_event(SDL_BUTTON_LEFT, scr_width - 60, scr_height - 30));
+    EXPECT_EQ(mouse_pos.x, 300);
+    EXPECT_EQ(mouse_pos.y, 200);
 }
 
 TEST_F(PlayGame, WalkingIntoTheCornerOpensTheShop)

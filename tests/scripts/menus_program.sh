@@ -11,173 +11,18 @@
 # Set MENUS_SHOTS_DIR to keep the screenshots of the menu, mission and result
 # screens (docs/ holds them for the README), or every shot when a check fails.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
-game="$ZINDREL_BUILD/zindrel"
-data="$ZINDREL_SOURCE/data"
-work=$(mktemp -d)
-home="$work/home"
-mkdir -p "$home"
-
-LIMIT=40                 # seconds any one wait may take
-W=1024 H=768             # the window "-window" asks for
-ITEM_X=866               # the middle of the menu items
-item_y() { echo $((H - 240 + 40 * $1 + 20)); }
-
-xvfb_pid="" game_pid="" service_pid=""
-cleanup() {
-    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-        kill "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    if [ -n "$service_pid" ]; then
-        kill "$service_pid" 2>/dev/null || true
-        wait "$service_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
+e2e_init
+e2e_on_fail() {
+    [ -z "${MENUS_SHOTS_DIR:-}" ] || cp "$work"/*.png "$MENUS_SHOTS_DIR/" 2>/dev/null
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in out err; do [ -f "$work/$f.txt" ] && { echo "--- $f"; tail -n 30 "$work/$f.txt"; }; done
-    [ -z "${MENUS_SHOTS_DIR:-}" ] || cp "$work"/*.png "$MENUS_SHOTS_DIR/" 2>/dev/null || true
-    exit 1
-}
-
-# ---- display and game ----
-
-start_display() {
-    # Xvfb picks a free display number itself and writes it to fd 3
-    Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    local deadline=$((SECONDS + LIMIT))
-    until [ -s "$work/display" ]; do
-        [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
-        sleep 0.1
-    done
-    DISPLAY=":$(head -n 1 "$work/display")"
-    export DISPLAY
-}
-
-# Start the game from the data directory with its own home and the score
-# service at $1; stdout line-buffered so the log can be waited on.
-start_game() {
-    : >"$work/out.txt"
-    (cd "$data" && HOME="$home" ZINDREL_SERVER=$1 exec stdbuf -oL "$game" -window) \
-        >"$work/out.txt" 2>"$work/err.txt" &
-    game_pid=$!
-    local deadline=$((SECONDS + LIMIT))
-    window=""
-    until [ -n "$window" ]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window showed"
-        [ $SECONDS -lt $deadline ] || fail "no window captioned 'Zindrel (unknown)'"
-        window=$(xdotool search --pid "$game_pid" --name '^Zindrel \(unknown\)$' 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] || sleep 0.2
-    done
-}
-
-# wait until the game has printed this exact line, counting from the start of the log
-wait_line() {
-    local deadline=$((SECONDS + LIMIT))
-    until grep -qxF -- "$1" "$work/out.txt"; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
-        [ $SECONDS -lt $deadline ] || fail "no line '$1' in the log"
-        sleep 0.1
-    done
-}
-
-# the number of lines equal to $1 in the log so far
-count_line() { grep -cxF -- "$1" "$work/out.txt" || true; }
-
-# the number of lines starting with $1 in the log so far
-count_start() { grep -c "^$1" "$work/out.txt" || true; }
-
-# wait until more lines than $2 start with $1
-wait_more() {
-    local deadline=$((SECONDS + LIMIT))
-    until [ "$(count_start "$1")" -gt "$2" ]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
-        [ $SECONDS -lt $deadline ] || fail "no new line '$1...' in the log"
-        sleep 0.1
-    done
-}
-
-wait_exit() {
-    local deadline=$((SECONDS + LIMIT))
-    while kill -0 "$game_pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the game did not end"
-        sleep 0.1
-    done
-    local status=0
-    wait "$game_pid" || status=$?
-    game_pid=""
-    return $status
-}
-
-click() { xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 click 1; }
-press() { xdotool key "$@"; }
-
-# ---- the screen ----
-
-shot() { import -window "$window" "$work/$1.png"; }
-
-# pixels of the box WxH+X+Y that differ by more than 15% between two shots
-differing() {
-    compare -metric AE -fuzz 15% "$work/$1.png[$3]" "$work/$2.png[$3]" null: 2>&1 >/dev/null | cut -d' ' -f1 || true
-}
-
-# mean brightness of a box of a shot, 0 to 1
-brightness() { convert "$work/$1.png[$2]" -colorspace gray -format '%[fx:mean]' info:; }
-
-# Take shots until the condition (a command, given a fresh shot's name) holds.
-wait_screen() {
-    local what=$1
-    shift
-    local deadline=$((SECONDS + LIMIT))
-    until shot now && "$@" now; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for $what"
-        [ $SECONDS -lt $deadline ] || fail "the screen never showed $what"
-        sleep 0.2
-    done
-}
-
-# Take shots 0.3 s apart until two agree in box $2 ($1 names what is awaited).
-wait_still() {
-    local deadline=$((SECONDS + LIMIT))
-    shot before
-    until sleep 0.3 && shot now && [ "$(differing before now "$2")" -lt 100 ]; do
-        [ $SECONDS -lt $deadline ] || fail "$1 never came to rest"
-        mv "$work/now.png" "$work/before.png"
-    done
-}
-
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-
-ITEMS="252x236+740+530"            # the six item pictures
-HELP_PICTURE="450x100+$((W / 2 - 225))+$((H / 2 + 120))"
-MAGIX="144x90+$((W / 2 - 72))+$((H - 100))"
-BOX="32x32+$((W / 2 - 150))+$((H / 2))"      # the first settings row's box
-CONTINUE="150x60+$((W - 165))+$((H - 70))"
 
 lathe_turned() { [ "$(differing menu "$1" "${W}x${H}+0+0")" -gt 2000 ]; }
-items_lit() { above "$(brightness "$1" "$ITEMS")" 0.15; }
-items_shown() { above "$(brightness "$1" "$ITEMS")" 0.15 && [ "$(differing menu "$1" "$ITEMS")" -lt 3000 ]; }
-items_hidden() { [ "$(differing menu "$1" "$ITEMS")" -gt 20000 ]; }
-help_shown() { items_hidden "$1" && [ "$(differing menu "$1" "$HELP_PICTURE")" -gt 10000 ]; }
+MAGIX="144x90+$((W / 2 - 72))+$((H - 100))"
 credits_shown() { items_hidden "$1" && [ "$(differing menu "$1" "$MAGIX")" -gt 3000 ]; }
-box_shown() { items_hidden "$1" && above "$(brightness "$1" "$BOX")" 0.1; }
-box_changed() { [ "$(differing box_on "$1" "$BOX")" -gt 60 ]; }
-continue_shown() { items_hidden "$1" && above "$(brightness "$1" "$CONTINUE")" 0.15; }
 MESSAGE="400x20+10+$((H / 2 - 50))"
-PROMPT="300x60+10+$((H / 2))"      # where the name-entry prompt would be
 message_shown() { items_hidden "$1" && above "$(brightness "$1" "$MESSAGE")" 0.04; }
-no_prompt() { above 0.02 "$(brightness "$1" "$PROMPT")"; }
-TITLE="240x60+14+14"
-mission_title() { [ "$(differing mission "$1" "$TITLE")" -lt 100 ]; }
 
 # lit objects crossing row y left of the continue button, told apart by a
 # dark gap of 20 pixels or more (a groove's shadow is narrower)
@@ -199,12 +44,12 @@ wait_screen "the lathe turning" lathe_turned
 
 click $ITEM_X "$(item_y 1)"
 wait_screen "the help panel" help_shown
-click 60 $((H - 30))
+click $BACK_X $BACK_Y
 wait_screen "the items after closing help" items_shown
 
 click $ITEM_X "$(item_y 4)"
 wait_screen "the credits panel" credits_shown
-click 60 $((H - 30))
+click $BACK_X $BACK_Y
 wait_screen "the items after closing the credits" items_shown
 
 # no service: the error shows where the list's messages go, and no name entry
@@ -273,19 +118,8 @@ wait_exit || true
 
 # ---- third run: a whole game into the list of a local score service ----
 
-service_port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];')
 export ZINDREL_SECRET="Men-u5k!"  # the game and the service read the same key
-export ZINDREL_VAR="$work/var"
-mkdir -p "$ZINDREL_VAR"
-"$ZINDREL_SOURCE/server/run.sh" "$service_port" >"$work/service.log" 2>&1 &
-service_pid=$!
-service="http://127.0.0.1:$service_port/Zindrel"
-list() { php -r '$t = @file_get_contents($argv[1]); if ($t === false) exit(1); echo $t;' "$service/highscores.txt"; }
-deadline=$((SECONDS + LIMIT))
-until list >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || fail "the score service did not answer"
-    sleep 0.2
-done
+start_service
 # one earlier player, signed as the game signs
 sign=$(printf '%s %d %s' "$ZINDREL_SECRET" 1200 Ann | sha1sum | cut -d' ' -f1)
 php -r '$c = stream_context_create(["http" => ["method" => "POST", "content" => $argv[2],
@@ -317,8 +151,8 @@ xdotool type --delay 50 "Jo Do"
 press Return
 wait_more "received " $((received + 1))  # the submission, then the list again
 grep -q "^request: POST /Zindrel/submit.php" "$work/out.txt" || fail "no submission in the log"
-list | grep -qxF "5000 Jo Do" || fail "the list holds '$(list)' after the submission"
-list | grep -qxF "1200 Ann" || fail "the earlier entry is gone"
+grep -qxF "5000 Jo Do" <<<"$(list)" || fail "the list holds '$(list)' after the submission"
+grep -qxF "1200 Ann" <<<"$(list)" || fail "the earlier entry is gone"
 lobby=$(count_line "playing: lobby.mp3")
 press Escape
 wait_more "playing: lobby.mp3" "$lobby"   # back in the main menu

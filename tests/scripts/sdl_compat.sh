@@ -21,7 +21,7 @@ dpkg-deb -x "$work"/"$package"_*.deb "$work/root"
 library=$(find "$work/root" -name 'libSDL-1.2.so.0' -printf '%h\n' | head -n 1)
 [ -n "$library" ] || fail "$package holds no libSDL-1.2.so.0"
 compat() { LD_LIBRARY_PATH="$library" "$@"; }
-compat ldd "$game" | grep -qF "$library/libSDL-1.2.so.0" || fail "the game does not pick up $library"
+grep -qF "$library/libSDL-1.2.so.0" <<<"$(compat ldd "$game")" || fail "the game does not pick up $library"
 
 # ---- every GL test, each in a process of its own as CTest runs them ----
 # (some tests keep pictures in function-local statics, as the game does)
