@@ -137,6 +137,52 @@ inline void write_triangle_model(const std::string& dir, const std::string& name
 }
 
 // The fixture data directory: made and entered once per test process, with
+// From the current directory, what the game's start-up sets up and loads for
+// every screen: the lighting defaults, the font, the four shared models and
+// the shared sounds; music off, so a test's mixer output holds effects alone.
+inline void load_shared_game_data(const char* font_path)
+{
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 70);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
+    TTF_Init();
+    font = TTF_OpenFont(font_path, 12);
+    if (!font)
+        throw std::runtime_error(std::string("no font ") + font_path);
+    room.load("room.obj");
+    vrondel.load("vrondel.obj");
+    akseli.load("akseli.obj");
+    support.load("support.obj");
+    support.set_alpha(0.6f);
+    load_mpeg(&motor_sound, "motor.mp3");
+    load_mpeg(&cutting_sound, "cutting.mp3");
+    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
+    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
+    load_mpeg(&sanding, "sanding.mp3");
+    music_enabled = false;
+}
+
+// A new game at level 1 with the camera as the program starts it, no sounds
+// or particles left over, and the pointer in the middle of the window.
+inline void start_level_one()
+{
+    kill_sounds();
+    kill_particles();
+    play_state::camera_x = -1.5707964f;
+    play_state::camera_y = 0.5235988f;
+    play_state::camera_dist = 30;
+    play_state::scroll = 0;
+    play_state::scroll_vel = Spring<float>();
+    play_state::walking_vel = Spring<vec3>();
+    start_game();
+    level = &levels[0];
+    start_level();
+    play_state::mouse_pos = vec2(scr_width / 2, scr_height / 2);
+}
+
 // the font, the four shared models and the shared sounds loaded as the
 // game's start-up does.
 class PlayData {
@@ -161,25 +207,7 @@ private:
         if (chdir(m_dir.c_str()) != 0)
             throw std::runtime_error("cannot enter " + m_dir);
 
-        glEnable(GL_LIGHT0);
-        glEnable(GL_NORMALIZE);
-        glEnable(GL_CULL_FACE);
-        TTF_Init();
-        font = TTF_OpenFont(FONT_PATH, 12);
-        if (!font)
-            throw std::runtime_error("no font");
-        room.load("room.obj");
-        vrondel.load("vrondel.obj");
-        akseli.load("akseli.obj");
-        support.load("support.obj");
-        support.set_alpha(0.6f);
-        load_mpeg(&motor_sound, "motor.mp3");
-        load_mpeg(&cutting_sound, "cutting.mp3");
-        load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
-        load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
-        load_mpeg(&sanding, "sanding.mp3");
-        // the mixer output of a test holds the effects alone
-        music_enabled = false;
+        load_shared_game_data(FONT_PATH);
     }
     ~PlayData() { std::filesystem::remove_all(m_dir); }
 

@@ -17,18 +17,7 @@ protected:
     void SetUp() override
     {
         PlayData::get();
-        kill_sounds();
-        kill_particles();
-        camera_x = -1.5707964f;
-        camera_y = 0.5235988f;
-        camera_dist = 30;
-        scroll = 0;
-        scroll_vel = Spring<float>();
-        walking_vel = Spring<vec3>();
-        start_game();
-        level = &levels[0];
-        start_level();
-        mouse_pos = vec2(scr_width / 2, scr_height / 2);
+        start_level_one();
         // the camera drifts in and settles before the pointer is aimed
         frames(3);
     }

@@ -34,31 +34,6 @@ int colours_on_screen()
     return int(seen.size());
 }
 
-// the start-up of the game: its lighting defaults, font, shared models and sounds
-void load_game_data()
-{
-    glEnable(GL_LIGHT0);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 70);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
-    TTF_Init();
-    font = TTF_OpenFont("Vera.ttf", 12);
-    ASSERT_TRUE(font);
-    room.load("room.obj");
-    vrondel.load("vrondel.obj");
-    akseli.load("akseli.obj");
-    support.load("support.obj");
-    support.set_alpha(0.6f);
-    load_mpeg(&motor_sound, "motor.mp3");
-    load_mpeg(&cutting_sound, "cutting.mp3");
-    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
-    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
-    load_mpeg(&sanding, "sanding.mp3");
-    music_enabled = false;
-}
-
 }  // namespace
 
 TEST(PlayScreenshots, PlayScreenAndShopWithTheRealData)
@@ -72,7 +47,7 @@ TEST(PlayScreenshots, PlayScreenAndShopWithTheRealData)
         scr_height = 768;
         open_window();
     }
-    load_game_data();
+    load_shared_game_data("Vera.ttf");
 
     start_game();
     inventory[2] = &chisels[1];

@@ -15,18 +15,7 @@ protected:
     void SetUp() override
     {
         PlayData::get();
-        kill_sounds();
-        kill_particles();
-        camera_x = -PI / 2;
-        camera_y = PI / 6;
-        camera_dist = 30;
-        scroll = 0;
-        scroll_vel = Spring<float>();
-        walking_vel = Spring<vec3>();
-        start_game();
-        level = &levels[0];
-        start_level();
-        mouse_pos = vec2(scr_width / 2, scr_height / 2);
+        start_level_one();
         wood_raise = Spring<float>();
     }
     void TearDown() override
