@@ -155,13 +155,27 @@ function list_text(PDO $pdo): string
     return $text;
 }
 
+// the temporary files of the list's writers; only the writer that holds the
+// lock has one, so any found by the lock's holder was left by a killed writer
+function list_temp_pattern(): string
+{
+    return list_path() . '.*.tmp';
+}
+
+// Create a fresh file for the new list beside the old one, never elsewhere:
+// renamed across file systems it would be copied over the list in place,
+// and readers would see it half written. Null when the directory refuses it.
+function create_list_temp(): ?array
+{
+    $path = list_path() . '.' . bin2hex(random_bytes(8)) . '.tmp';
+    $file = @fopen($path, 'xb');  // exclusive: never an existing file or link
+    return $file === false ? null : [$path, $file];
+}
+
 // the whole text on disk before the file can be renamed over the list, so
 // that not even a crash leaves a cut or empty list behind
-function write_synced(string $path, string $text): bool
+function write_synced($file, string $text): bool
 {
-    $file = fopen($path, 'wb');
-    if ($file === false)
-        return false;
     $ok = fwrite($file, $text) === strlen($text) && fflush($file) && fsync($file);
     return fclose($file) && $ok;
 }
@@ -172,17 +186,26 @@ function write_synced(string $path, string $text): bool
 // every submission committed before it.
 function write_list(PDO $pdo): void
 {
-    $lock = fopen(var_dir() . '/highscores.lock', 'c');
+    $lock = @fopen(var_dir() . '/highscores.lock', 'c');
     if ($lock === false || !flock($lock, LOCK_EX))
         throw new RuntimeException('cannot lock the list');
     try {
-        $temp = tempnam(var_dir(), 'highscores.');
-        if ($temp === false || !write_synced($temp, list_text($pdo)) || !chmod($temp, 0644)
-            || !rename($temp, list_path())) {
-            if ($temp !== false)
-                @unlink($temp);
-            throw new RuntimeException('cannot write ' . list_path());
+        foreach (glob(list_temp_pattern()) ?: [] as $stale)
+            @unlink($stale);
+        $text = list_text($pdo);
+        $temp = create_list_temp();
+        if ($temp === null)
+            throw new RuntimeException('cannot create a file beside ' . list_path());
+        [$path, $file] = $temp;
+        $renamed = false;
+        try {
+            $renamed = write_synced($file, $text) && chmod($path, 0644) && rename($path, list_path());
+        } finally {
+            if (!$renamed)
+                @unlink($path);
         }
+        if (!$renamed)
+            throw new RuntimeException('cannot write ' . list_path());
     } finally {
         flock($lock, LOCK_UN);
         fclose($lock);
