@@ -367,6 +367,9 @@ TEST_F(MenuScreens, NameEntryTakesLatin1BytesAndBackspace)
         {SDLK_F1, 0, "Jq \xe4"},
         {SDLK_a, 31, "Jq \xe4"},
         {SDLK_a, 0x263A, "Jq \xe4"},  // outside Latin-1
+        {SDLK_DELETE, 0x7F, "Jq \xe4"},
+        {SDLK_a, 0x80, "Jq \xe4"},  // Latin-1's second control block
+        {SDLK_a, 0x9F, "Jq \xe4"},
         {SDLK_a, 0xFF, "Jq \xe4\xff"},
         {SDLK_BACKSPACE, 8, "Jq \xe4"},
         {SDLK_BACKSPACE, 8, "Jq "},
@@ -381,8 +384,10 @@ TEST_F(MenuScreens, NameEntryTakesLatin1BytesAndBackspace)
     }
     for (int i = 0; i < 300; i++)
         send(highscores_event, key_event(SDLK_x, 'x'));
-    EXPECT_EQ(input_buf.size(), 303u);
-    EXPECT_GT(input.width, scr_width);
+    EXPECT_EQ(input_buf, "Jq " + std::string(61, 'x')) << "the longest name the service keeps";
+    send(highscores_event, key_event(SDLK_BACKSPACE, 8));
+    send(highscores_event, key_event(SDLK_y, 0xA0));
+    EXPECT_EQ(input_buf, "Jq " + std::string(60, 'x') + "\xa0");
 
     // Escape ends the entry without sending; a second one leaves
     send(highscores_event, key_event(SDLK_ESCAPE, 27));
@@ -391,9 +396,45 @@ TEST_F(MenuScreens, NameEntryTakesLatin1BytesAndBackspace)
     EXPECT_EQ(SDL_EnableUNICODE(-1), 0);
     EXPECT_EQ(score, 500);
     send(highscores_event, key_event(SDLK_z, 'z'));
-    EXPECT_EQ(input_buf.size(), 303u);
+    EXPECT_EQ(input_buf.size(), 64u);
     send(highscores_event, key_event(SDLK_ESCAPE, 27));
     EXPECT_TRUE(done);
+}
+
+TEST_F(MenuScreens, ReturnWithAnEmptyNameKeepsTheEntryOpen)
+{
+    score = 800;
+    start_name_entry();
+    send(highscores_event, key_event(SDLK_RETURN, 13));
+    EXPECT_TRUE(writing) << "nothing was sent";
+    EXPECT_EQ(SDL_EnableUNICODE(-1), 1);
+    EXPECT_EQ(score, 800);
+    send(highscores_event, key_event(SDLK_a, 'a'));
+    send(highscores_event, key_event(SDLK_BACKSPACE, 8));
+    send(highscores_event, key_event(SDLK_RETURN, 13));
+    EXPECT_TRUE(writing);
+    EXPECT_FALSE(done);
+}
+
+// ---- labels ----
+
+TEST_F(MenuScreens, LabelsCutWhatTheyCannotShow)
+{
+    const std::string line(MAX_LABEL_LINE, '\xe4');
+    std::string lines;
+    for (int i = 0; i < MAX_LABEL_LINES; i++)
+        lines += "W\n";
+    struct Case {
+        const char* what;
+        std::string text, same_as;
+    } cases[] = {
+        {"a line of 4 MB", std::string(4500000, '\xe4'), line},
+        {"a long line among short ones", "ab\n" + line + std::string(100000, 'x') + "\ncd", "ab\n" + line + "\ncd"},
+        {"a million lines", std::string(1000000, '\n'), std::string(MAX_LABEL_LINES, '\n')},
+        {"more lines than shown", lines + "W\nW\n", lines},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(label_size(c.text), label_size(c.same_as)) << c.what;
 }
 
 TEST_F(MenuScreens, TheBackButtonAbandonsNameEntry)
