@@ -6,6 +6,11 @@
 #include <GLES/gl.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../unit/test_menus_events.h"
 #include "common.h"
@@ -468,4 +474,113 @@ TEST_F(MenuScreens, TheScoreAndThePromptShowOnlyWhenTheyApply)
     draw_highscores();
     EXPECT_FALSE(near_color(pixel_at(w - 125, 20), without, 8)) << "no score read-out at the top right";
     EXPECT_TRUE(shows("entername.png", 15, h / 2 + 5));
+}
+
+namespace {
+
+// The high-score service of server/ on a free loopback port with a database
+// of its own, for as long as the object lives.
+class ScoreService {
+public:
+    const char* const KEY = "Ent-ry9!";
+
+    ScoreService()
+    {
+        const char* source = getenv("ZINDREL_SOURCE");
+        if (!source)
+            throw std::runtime_error("ZINDREL_SOURCE must name the source directory");
+        int port = free_port();
+        m_host = "127.0.0.1:" + std::to_string(port);
+        std::string script = std::string(source) + "/server/run.sh";
+        std::string log = m_var.file("service.log");
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("ZINDREL_VAR", m_var.path().c_str(), 1);
+            setenv("ZINDREL_SECRET", KEY, 1);
+            freopen(log.c_str(), "w", stdout);
+            freopen(log.c_str(), "a", stderr);
+            execl("/bin/bash", "bash", script.c_str(), std::to_string(port).c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // bounded: 30 s for PHP to set up and listen
+        for (int i = 0; i < 300 && !answers(port); i++)
+            usleep(100000);
+    }
+    ~ScoreService()
+    {
+        // run.sh ends its server's whole process group on TERM
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& host() const { return m_host; }
+    std::string log() const { return m_var.read("service.log"); }
+
+private:
+    TempDir m_var;
+    std::string m_host;
+    pid_t m_pid = -1;
+
+    static int free_port()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        return ntohs(addr.sin_port);
+    }
+    static bool answers(int port)
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuScreens, TheServiceKeepsEveryNameTheEntryCanType)
+{
+    ScoreService service;
+    // every key the entry can be given, typed until a name is full; then the longest name
+    std::vector<std::string> names;
+    std::vector<Uint16> keys;
+    for (int u = 0; u < 0x200; u++)
+        keys.push_back(Uint16(u));
+    keys.insert(keys.end(), {0x263A, 0xFEFF, 0xFFFF});
+    score = 1;
+    start_name_entry();
+    for (Uint16 u : keys) {
+        send(highscores_event, key_event(SDLK_a, u));
+        if (input_buf.size() == MAX_NAME) {
+            names.push_back(input_buf);
+            start_name_entry();
+        }
+    }
+    names.push_back(input_buf);
+    start_name_entry();
+    for (int i = 0; i < 100; i++)
+        send(highscores_event, key_event(SDLK_z, 'z'));
+    names.push_back(input_buf);
+
+    std::string list;
+    for (size_t i = 0; i < names.size(); i++) {
+        try {
+            post_highscore(service.host(), service.KEY, names[i], 100 + int(i));
+            list = fetch_highscores(service.host());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "name " << i << ": " << e.what() << "\n" << service.log();
+        }
+    }
+    for (size_t i = 0; i < names.size(); i++)
+        EXPECT_NE(list.find(strf("%d ", 100 + int(i)) + names[i] + "\n"), std::string::npos)
+            << "name " << i << " is in the list whole";
 }
