@@ -119,9 +119,12 @@ void switch_blade()
     blade_raise.velocity = 0;
     blade_raise.target = CHISEL_DROP_HEIGHT;
     chisel_name.init(font, inventory[blade_num]->name);
-    // the hum is never stopped here: selecting the lightsaber again adds another loop
-    if (blade_num == LIGHTSABER_SLOT)
+    // Switching away leaves the hum on; coming back must not lay a second
+    // one over it. The mixer has no "is it playing": one stopped, one started.
+    if (blade_num == LIGHTSABER_SLOT) {
+        stop_sound(&lightsaber_always);
         play_sound(&lightsaber_always, -1);
+    }
 }
 
 void buy(const Chisel* chisel)

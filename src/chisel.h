@@ -53,7 +53,7 @@ extern bool cutting;
 void create_blade(const Blade* blade, float* edge);
 // Make slot blade_num (set by the caller, holding a chisel) current: clears
 // cutting, builds current_blade, drops the chisel in from above, renders
-// chisel_name and starts the lightsaber's hum for slot 6.
+// chisel_name and, for slot 6, starts the lightsaber's hum (one at a time).
 void switch_blade();
 // Buy chisel into its slot if score pays for it, replacing the chisel there
 // and clearing the slot's stress; does nothing otherwise.

@@ -75,8 +75,18 @@ std::string strf(const char* format, ...)
 
 float randf(float a, float b)
 {
-    // the float product comes first: with RAND_MAX = 2^31 - 1 the result stays below b
-    return a + ((b - a) * (1.0f / 2147483648.0f)) * float(rand());
+    return randf_of(a, b, rand());
+}
+
+float randf_of(float a, float b, int r)
+{
+    // the float product comes first
+    float f = a + ((b - a) * (1.0f / 2147483648.0f)) * float(r);
+    // the largest draws round up to 2^31 as floats, and the sum can round onto
+    // b or past it: the far end is never returned
+    if (a < b ? f >= b : a > b && f <= b)
+        return std::nextafter(b, a);
+    return f;
 }
 
 // ---------------------------------------------------------------------------

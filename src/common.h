@@ -41,8 +41,10 @@ public:
 
 // both matrices to pixel coordinates: origin top-left, y down; modelview left selected
 void hud_matrix();
-// uniform in [a, b) from rand()
+// uniform in [a, b) from rand(); (b, a] when b < a; a when they are equal
 float randf(float a, float b);
+// randf with r (0 to RAND_MAX) as the draw
+float randf_of(float a, float b, int r);
 
 // one entry of the data-file check: a file and its SHA-1 as 40 lower-case hex digits
 struct Checksum {

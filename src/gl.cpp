@@ -549,7 +549,15 @@ Text::~Text()
 
 void Text::init(TTF_Font* font, const std::string& text)
 {
-    std::vector<Surface> lines = render_lines(font, text);
+    // labels show server replies too: their size must not decide the stack's
+    std::string shown;
+    size_t a = 0;
+    for (int n = 0; a < text.size() && n < MAX_LABEL_LINES; n++) {
+        size_t end = std::min(text.find('\n', a), text.size());
+        shown.append(text, a, std::min(end - a, MAX_LABEL_LINE)).push_back('\n');
+        a = end + 1;
+    }
+    std::vector<Surface> lines = render_lines(font, shown);
     int text_width = 0, text_height = 0;
     for (const Surface& line : lines) {
         text_width = std::max(text_width, line->w);

@@ -132,6 +132,11 @@ public:
     void draw() const;
 };
 
+// What Text::init renders at most; more is cut off, never refused. The font
+// library lays each line out on the stack, and a label is one texture.
+const size_t MAX_LABEL_LINE = 256;  // bytes of a line; the rest of the line is dropped
+const int MAX_LABEL_LINES = 64;     // lines; the lines after them are dropped
+
 class Text {
 public:
     GLuint m_texture = INVALID_TEXTURE;
@@ -142,7 +147,8 @@ public:
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
     ~Text();
-    // render Latin-1 text, lines separated by "\n", into the label's alpha texture
+    // Render Latin-1 text, lines separated by "\n", into the label's alpha
+    // texture; cut to MAX_LABEL_LINES lines of MAX_LABEL_LINE bytes.
     void init(TTF_Font* font, const std::string& text);
     // top-left corner at the current origin, in the current GL colour
     void draw() const;

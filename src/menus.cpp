@@ -12,9 +12,11 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "common.h"
@@ -662,8 +664,6 @@ bool finish()
 
 namespace {
 
-// the Unicode values a key may type into a name: printable Latin-1
-const Uint16 FIRST_TYPED = 32, LAST_TYPED = 255;
 const int ENTRY_PITCH = 42;  // pixels between the rows of the list
 const int NAME_RIGHT = 130;  // the names start right of the six-digit scores
 const int NAME_DOWN = 10;
@@ -683,7 +683,8 @@ void name_key(const SDL_keysym& key)
 {
     switch (key.sym) {
         case SDLK_RETURN:
-            if (writing)
+            // the service keeps no nameless entry: the entry stays open
+            if (writing && !input_buf.empty())
                 submit_highscore();
             break;
         case SDLK_ESCAPE:
@@ -700,7 +701,7 @@ void name_key(const SDL_keysym& key)
             break;
         default:
             // "q" is a letter here, not a way out
-            if (writing && key.unicode >= FIRST_TYPED && key.unicode <= LAST_TYPED) {
+            if (writing && typable(key.unicode) && input_buf.size() < MAX_NAME) {
                 input_buf += char(key.unicode);
                 show_input();
             }
@@ -715,6 +716,21 @@ void show_highscore_names(const std::string names[NUM_HIGHSCORES])
 }
 
 }  // namespace
+
+bool typable(Uint16 unicode)
+{
+    return (unicode >= 0x20 && unicode <= 0x7E) || (unicode >= 0xA0 && unicode <= 0xFF);
+}
+
+std::string message_line(const std::string& text)
+{
+    const std::string ELLIPSIS = "...";
+    size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    bool more = text.find_first_not_of("\r\n", end) != std::string::npos;
+    if (!more && end <= MAX_MESSAGE)
+        return text.substr(0, end);
+    return text.substr(0, std::min(end, MAX_MESSAGE - ELLIPSIS.size())) + ELLIPSIS;
+}
 
 bool makes_the_list()
 {
@@ -736,8 +752,10 @@ void refresh_highscores()
     std::string list;
     try {
         list = fetch_highscores(SERVER);
-    } catch (const std::runtime_error& e) {
-        largetext.init(font, e.what());
+    } catch (const std::exception& e) {
+        // whatever went wrong on the way (a refusal, a reply too large to
+        // hold), the screen stays and says so
+        largetext.init(font, message_line(e.what()));
     }
     // an empty text gives five zero scores named "?", as after a failed download
     parse_highscores(list, scores, names);
@@ -749,9 +767,9 @@ void submit_highscore()
     end_name_entry();
     try {
         post_highscore(SERVER, SECRET, input_buf, score);
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
         // the score stays, so the player can try again from the main menu
-        largetext.init(font, e.what());
+        largetext.init(font, message_line(e.what()));
         return;
     }
     score = 0;
@@ -859,11 +877,12 @@ void parse_entry(const std::string& line, int& score, std::string& name)
     }
     if (i == digits) {
         score = 0;
-        name = line;
+        name = line.substr(0, MAX_NAME);
         return;
     }
     score = fits && !negative ? int(value) : 0;
-    name = line.substr(i);
+    bool separated = i < line.size() && line[i] == ' ';
+    name = line.substr(i, MAX_NAME + (separated ? 1 : 0));
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ float chisel_fly = 0;
 bool overheated = false;
 bool done = false;
 bool endgame = false;
+bool game_abandoned = false;
 float time_left = 0;
 int cheat_pos = 0;
 
@@ -138,6 +139,7 @@ void start_level()
     for (float& s : stress)
         s = 0;
     endgame = false;
+    game_abandoned = false;
     walking = false;
     done = false;
     overheated = false;
@@ -188,8 +190,9 @@ void playgame()
             play_music(level->music_file);
             start_level();
             run_play_screen();
-            // the player confirmed the end-game question: straight back to the menu
-            if (endgame)
+            // Only Y abandons the game. A level that ended in another way
+            // with the question still up goes on as if N had been answered.
+            if (game_abandoned)
                 return;
             if (!finish())
                 break;
@@ -273,8 +276,10 @@ void key_pressed(SDLKey key)
         endgame = false;
         break;
     case SDLK_y:
-        if (endgame)
+        if (endgame) {
+            game_abandoned = true;
             done = true;
+        }
         break;
     case SDLK_SPACE:
         if (can_switch_motor())
@@ -369,7 +374,8 @@ void left_pressed(int x, int y)
         visit_shop();
         return;
     }
-    if (motor_on && !explosion && !overheated)
+    // walking, the wood is out of reach (and often out of sight): the button only turns the view
+    if (motor_on && !explosion && !overheated && !walking)
         begin_cutting();
 }
 

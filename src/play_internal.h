@@ -37,6 +37,7 @@ extern float chisel_fly;       // seconds since the chisel overheated
 extern bool overheated;
 extern bool done;              // the level ends after this frame
 extern bool endgame;           // the end-game question is on screen
+extern bool game_abandoned;    // Y answered it: the game ends with this level, unscored
 extern float time_left;        // seconds of the level left
 extern int cheat_pos;          // keys of the cheat sequence matched, 0 to 5
 

@@ -397,18 +397,20 @@ struct SmoothingWeights {
 
 const SmoothingWeights smoothing_weights;
 
-// the weighted mean of old_profile around sample j: 1 at j, 0.19 nine samples away
+// The weighted mean of old_profile around sample j: 1 at j, 0.19 nine samples
+// away. Summed in double: in float the rounding of the sums puts the mean of an
+// even slope a step below its middle sample, and the blade would cut it.
 float local_mean(int j)
 {
-    float sum = 0, weights = 0;
+    double sum = 0, weights = 0;
     for (int k = -SMOOTHING_REACH; k <= SMOOTHING_REACH; k++) {
         if (!on_wood(j + k))
             continue;
-        float w = smoothing_weights.w[k + SMOOTHING_REACH];
+        double w = smoothing_weights.w[k + SMOOTHING_REACH];
         sum += old_profile[j + k] * w;
         weights += w;
     }
-    return weights < MIN_SMOOTHING_WEIGHT ? 0 : sum / weights;
+    return weights < MIN_SMOOTHING_WEIGHT ? 0 : float(sum / weights);
 }
 
 Particle particle(bool is_smoke, const color& col, const vec3& pos, const vec3& vel)

@@ -318,17 +318,19 @@ TEST_F(SwitchBladeTest, BuildsTheEdgeDropsTheChiselAndNamesIt)
     EXPECT_EQ(hum(), 0);
 }
 
-TEST_F(SwitchBladeTest, EachSwitchToTheLightsaberAddsAHumThatSwitchingAwayKeeps)
+TEST_F(SwitchBladeTest, TheLightsaberHumsOnceHoweverOftenItIsChosen)
 {
     blade_num = LIGHTSABER_SLOT;
     switch_blade();
     EXPECT_EQ(hum(), 8);
     blade_num = 0;
     switch_blade();
-    EXPECT_EQ(hum(), 8);
+    EXPECT_EQ(hum(), 8) << "switching away keeps the hum";
     blade_num = LIGHTSABER_SLOT;
     switch_blade();
-    EXPECT_EQ(hum(), 16);
+    EXPECT_EQ(hum(), 8);
+    switch_blade();
+    EXPECT_EQ(hum(), 8);
 }
 
 TEST(SwitchBladeDeathTest, ASlotOutsideTheInventoryStops)

@@ -6,6 +6,11 @@
 #include <GLES/gl.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../unit/test_menus_events.h"
 #include "common.h"
@@ -367,6 +373,9 @@ TEST_F(MenuScreens, NameEntryTakesLatin1BytesAndBackspace)
         {SDLK_F1, 0, "Jq \xe4"},
         {SDLK_a, 31, "Jq \xe4"},
         {SDLK_a, 0x263A, "Jq \xe4"},  // outside Latin-1
+        {SDLK_DELETE, 0x7F, "Jq \xe4"},
+        {SDLK_a, 0x80, "Jq \xe4"},  // Latin-1's second control block
+        {SDLK_a, 0x9F, "Jq \xe4"},
         {SDLK_a, 0xFF, "Jq \xe4\xff"},
         {SDLK_BACKSPACE, 8, "Jq \xe4"},
         {SDLK_BACKSPACE, 8, "Jq "},
@@ -381,8 +390,10 @@ TEST_F(MenuScreens, NameEntryTakesLatin1BytesAndBackspace)
     }
     for (int i = 0; i < 300; i++)
         send(highscores_event, key_event(SDLK_x, 'x'));
-    EXPECT_EQ(input_buf.size(), 303u);
-    EXPECT_GT(input.width, scr_width);
+    EXPECT_EQ(input_buf, "Jq " + std::string(61, 'x')) << "the longest name the service keeps";
+    send(highscores_event, key_event(SDLK_BACKSPACE, 8));
+    send(highscores_event, key_event(SDLK_y, 0xA0));
+    EXPECT_EQ(input_buf, "Jq " + std::string(60, 'x') + "\xa0");
 
     // Escape ends the entry without sending; a second one leaves
     send(highscores_event, key_event(SDLK_ESCAPE, 27));
@@ -391,9 +402,45 @@ TEST_F(MenuScreens, NameEntryTakesLatin1BytesAndBackspace)
     EXPECT_EQ(SDL_EnableUNICODE(-1), 0);
     EXPECT_EQ(score, 500);
     send(highscores_event, key_event(SDLK_z, 'z'));
-    EXPECT_EQ(input_buf.size(), 303u);
+    EXPECT_EQ(input_buf.size(), 64u);
     send(highscores_event, key_event(SDLK_ESCAPE, 27));
     EXPECT_TRUE(done);
+}
+
+TEST_F(MenuScreens, ReturnWithAnEmptyNameKeepsTheEntryOpen)
+{
+    score = 800;
+    start_name_entry();
+    send(highscores_event, key_event(SDLK_RETURN, 13));
+    EXPECT_TRUE(writing) << "nothing was sent";
+    EXPECT_EQ(SDL_EnableUNICODE(-1), 1);
+    EXPECT_EQ(score, 800);
+    send(highscores_event, key_event(SDLK_a, 'a'));
+    send(highscores_event, key_event(SDLK_BACKSPACE, 8));
+    send(highscores_event, key_event(SDLK_RETURN, 13));
+    EXPECT_TRUE(writing);
+    EXPECT_FALSE(done);
+}
+
+// ---- labels ----
+
+TEST_F(MenuScreens, LabelsCutWhatTheyCannotShow)
+{
+    const std::string line(MAX_LABEL_LINE, '\xe4');
+    std::string lines;
+    for (int i = 0; i < MAX_LABEL_LINES; i++)
+        lines += "W\n";
+    struct Case {
+        const char* what;
+        std::string text, same_as;
+    } cases[] = {
+        {"a line of 4 MB", std::string(4500000, '\xe4'), line},
+        {"a long line among short ones", "ab\n" + line + std::string(100000, 'x') + "\ncd", "ab\n" + line + "\ncd"},
+        {"a million lines", std::string(1000000, '\n'), std::string(MAX_LABEL_LINES, '\n')},
+        {"more lines than shown", lines + "W\nW\n", lines},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(label_size(c.text), label_size(c.same_as)) << c.what;
 }
 
 TEST_F(MenuScreens, TheBackButtonAbandonsNameEntry)
@@ -427,4 +474,113 @@ TEST_F(MenuScreens, TheScoreAndThePromptShowOnlyWhenTheyApply)
     draw_highscores();
     EXPECT_FALSE(near_color(pixel_at(w - 125, 20), without, 8)) << "no score read-out at the top right";
     EXPECT_TRUE(shows("entername.png", 15, h / 2 + 5));
+}
+
+namespace {
+
+// The high-score service of server/ on a free loopback port with a database
+// of its own, for as long as the object lives.
+class ScoreService {
+public:
+    const char* const KEY = "Ent-ry9!";
+
+    ScoreService()
+    {
+        const char* source = getenv("ZINDREL_SOURCE");
+        if (!source)
+            throw std::runtime_error("ZINDREL_SOURCE must name the source directory");
+        int port = free_port();
+        m_host = "127.0.0.1:" + std::to_string(port);
+        std::string script = std::string(source) + "/server/run.sh";
+        std::string log = m_var.file("service.log");
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("ZINDREL_VAR", m_var.path().c_str(), 1);
+            setenv("ZINDREL_SECRET", KEY, 1);
+            freopen(log.c_str(), "w", stdout);
+            freopen(log.c_str(), "a", stderr);
+            execl("/bin/bash", "bash", script.c_str(), std::to_string(port).c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // bounded: 30 s for PHP to set up and listen
+        for (int i = 0; i < 300 && !answers(port); i++)
+            usleep(100000);
+    }
+    ~ScoreService()
+    {
+        // run.sh ends its server's whole process group on TERM
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& host() const { return m_host; }
+    std::string log() const { return m_var.read("service.log"); }
+
+private:
+    TempDir m_var;
+    std::string m_host;
+    pid_t m_pid = -1;
+
+    static int free_port()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        return ntohs(addr.sin_port);
+    }
+    static bool answers(int port)
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuScreens, TheServiceKeepsEveryNameTheEntryCanType)
+{
+    ScoreService service;
+    // every key the entry can be given, typed until a name is full; then the longest name
+    std::vector<std::string> names;
+    std::vector<Uint16> keys;
+    for (int u = 0; u < 0x200; u++)
+        keys.push_back(Uint16(u));
+    keys.insert(keys.end(), {0x263A, 0xFEFF, 0xFFFF});
+    score = 1;
+    start_name_entry();
+    for (Uint16 u : keys) {
+        send(highscores_event, key_event(SDLK_a, u));
+        if (input_buf.size() == MAX_NAME) {
+            names.push_back(input_buf);
+            start_name_entry();
+        }
+    }
+    names.push_back(input_buf);
+    start_name_entry();
+    for (int i = 0; i < 100; i++)
+        send(highscores_event, key_event(SDLK_z, 'z'));
+    names.push_back(input_buf);
+
+    std::string list;
+    for (size_t i = 0; i < names.size(); i++) {
+        try {
+            post_highscore(service.host(), service.KEY, names[i], 100 + int(i));
+            list = fetch_highscores(service.host());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "name " << i << ": " << e.what() << "\n" << service.log();
+        }
+    }
+    for (size_t i = 0; i < names.size(); i++)
+        EXPECT_NE(list.find(strf("%d ", 100 + int(i)) + names[i] + "\n"), std::string::npos)
+            << "name " << i << " is in the list whole";
 }

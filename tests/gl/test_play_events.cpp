@@ -46,8 +46,10 @@ TEST_F(PlayEvents, EscapeAsksAndNWithdrawsAndYEnds)
     EXPECT_FALSE(done);
     press(SDLK_q);
     EXPECT_TRUE(endgame);
+    EXPECT_FALSE(game_abandoned) << "asking is not answering";
     press(SDLK_y);
     EXPECT_TRUE(done);
+    EXPECT_TRUE(game_abandoned);
 }
 
 TEST_F(PlayEvents, MotorSwitchesOnlyWhenTheBlankRestsAndNothingElseGoesOn)
@@ -251,6 +253,28 @@ TEST_F(PlayEvents, PointerTurnsTheViewWithTheRightButtonOrWhileWalking)
     EXPECT_EQ(camera_x, x1) << "motion with no button held counts as none";
     play_event(motion_event(350, 250, 100, 0, left));
     EXPECT_FLOAT_EQ(camera_x, x1 - 0.2f);
+}
+
+TEST_F(PlayEvents, WalkingTheLeftButtonTurnsTheViewButNeverCuts)
+{
+    settle_blank();
+    press(SDLK_SPACE);
+    ASSERT_TRUE(motor_on);
+    press(SDLK_s);
+    ASSERT_TRUE(walking);
+    float x0 = camera_x;
+    click(500, 300);
+    play_event(motion_event(550, 300, 50, 0, SDL_BUTTON(SDL_BUTTON_LEFT)));
+    EXPECT_FALSE(cutting) << "the wood behind the walker is left alone";
+    EXPECT_FLOAT_EQ(camera_x, x0 - 0.1f);
+    release(550, 300);
+    click(motor_x(), bottom_y());
+    EXPECT_FALSE(motor_on) << "the controls still work";
+
+    walking = false;
+    press(SDLK_SPACE);
+    click(500, 300);
+    EXPECT_TRUE(cutting) << "back at the lathe the button cuts again";
 }
 
 TEST_F(PlayEvents, WalkingKeysAndSAgainKeepsThePlace)

@@ -238,8 +238,41 @@ TEST_F(PlayGame, EscapeThenYEndsThePlayScreenAfterOneFrame)
     run_play_screen();
     EXPECT_TRUE(endgame);
     EXPECT_TRUE(done);
+    EXPECT_TRUE(game_abandoned);
     Sound silence;
     silence.channels = 1;
     silence.data.assign(1000, 0);
     EXPECT_EQ(plays_in_mix(silence, 0), 0) << "every sound stopped";
+}
+
+TEST_F(PlayGame, ALevelEndingUnderTheQuestionGoesOnToItsResult)
+{
+    struct Case {
+        const char* how;
+        void (*end)();
+    } cases[] = {
+        {"F1", [] {
+             cheat_pos = 5;
+             SDL_Event f1 = key_event(SDLK_F1);
+             SDL_PushEvent(&f1);
+         }},
+        {"time out", [] { time_left = 0.01f; }},
+        {"the last chisel lost", [] {
+             overheated = true;
+             chisel_fly = 3;
+             stress[0] = 100;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        start_level();
+        frames(1);
+        SDL_Event ask = key_event(SDLK_ESCAPE);
+        SDL_PushEvent(&ask);
+        c.end();
+        run_play_screen();
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(endgame) << "the question was still up";
+        EXPECT_FALSE(game_abandoned) << "the level's result follows";
+    }
 }

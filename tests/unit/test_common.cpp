@@ -3,7 +3,9 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "common.h"
@@ -93,6 +95,27 @@ TEST(Randf, StaysInItsHalfOpenRange)
         ASSERT_LE(reversed, 5.0f);
     }
     EXPECT_EQ(randf(2.5f, 2.5f), 2.5f);
+}
+
+TEST(Randf, TheLargestDrawsStayShortOfTheFarEnd)
+{
+    // 2^31 - 64 and above become 2^31 as floats; 2^31 - 128 is the largest
+    // float below it, and a + that fraction of (b - a) can still round onto b
+    const int draws[] = {RAND_MAX, RAND_MAX - 1, RAND_MAX - 63, RAND_MAX - 64, RAND_MAX - 127, 0};
+    const struct {
+        float a, b;
+    } ranges[] = {{0, 1}, {1, 2}, {-3, 3}, {0, 20}, {-0.5f, 1e8f}, {5, -5}, {2, 1}};
+    for (auto range : ranges) {
+        float lo = std::min(range.a, range.b), hi = std::max(range.a, range.b);
+        for (int r : draws) {
+            float f = randf_of(range.a, range.b, r);
+            EXPECT_NE(f, range.b) << range.a << " to " << range.b << ", draw " << r;
+            EXPECT_GE(f, lo) << range.a << " to " << range.b << ", draw " << r;
+            EXPECT_LE(f, hi) << range.a << " to " << range.b << ", draw " << r;
+        }
+        EXPECT_EQ(randf_of(range.a, range.b, 0), range.a);
+    }
+    EXPECT_EQ(randf_of(2.5f, 2.5f, RAND_MAX), 2.5f);
 }
 
 TEST(Strf, FormatsTextOfAnyLength)

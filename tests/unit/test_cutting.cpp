@@ -292,13 +292,22 @@ TEST_F(CutTest, SmoothingChangesNothingOnFlatOrEvenlySlopedWood)
     cut(0.02f);
     EXPECT_EQ(wood(), std::vector<float>(PROFILE_LENGTH, 0.5f));
 
-    for (int j = 0; j < PROFILE_LENGTH; j++)
-        cut_profile[j] = 0.2f + 0.001f * j;
-    std::vector<float> before = wood();
-    cut(0.02f);
-    std::vector<float> after = wood();
-    for (int j = 0; j < PROFILE_LENGTH; j++)
-        EXPECT_NEAR(after[j], before[j], 1e-6) << "sample " << j;
+    // slopes whose samples lie exactly on their line, rising and falling
+    const struct {
+        float start, step;
+    } slopes[] = {{0.25f, 1 / 2048.0f}, {0.75f, -1 / 2048.0f}, {0.125f, 1 / 1024.0f}, {1.5f, -1 / 512.0f}};
+    for (auto slope : slopes) {
+        for (int j = 0; j < PROFILE_LENGTH; j++)
+            cut_profile[j] = slope.start + slope.step * float(j);
+        std::vector<float> before = wood();
+        for (float x : {-10.0f, 0.0f, 3.3f, 17.0f}) {
+            blade_x = x;
+            kill_particles();
+            cut(0.02f);
+            EXPECT_EQ(wood(), before) << "slope " << slope.step << " at " << x;
+            EXPECT_TRUE(live_chips().empty()) << "slope " << slope.step << " at " << x;
+        }
+    }
 }
 
 TEST_F(CutTest, SmoothingPullsAStepTowardsTheMeanOfTheWoodBeforeTheFrame)

@@ -458,3 +458,56 @@ TEST_F(Menus, WithoutNameEntryOnlyEscapeAndBackLeave)
     send(highscores_event, press_event(60, 700));
     EXPECT_TRUE(done);
 }
+
+TEST(HighscoreText, ErrorsShowAsOneShortLine)
+{
+    const std::string long_reason = "HTTP error (500): " + std::string(4500000, 'x');
+    struct Case {
+        const char* what;
+        std::string text, shown;
+    } cases[] = {
+        {"short", "Can not to connect to host", "Can not to connect to host"},
+        {"empty", "", ""},
+        {"exactly the limit", std::string(200, 'a'), std::string(200, 'a')},
+        {"one byte over", std::string(201, 'a'), std::string(197, 'a') + "..."},
+        {"a huge reason phrase", long_reason, long_reason.substr(0, 197) + "..."},
+        {"two lines", "first\nsecond", "first..."},
+        {"a line break at the end", "first\r\n", "first"},
+        {"a long first line of two", std::string(300, 'b') + "\nc", std::string(197, 'b') + "..."},
+    };
+    for (const Case& c : cases) {
+        std::string shown = message_line(c.text);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_LE(shown.size(), MAX_MESSAGE) << c.what;
+    }
+}
+
+TEST(HighscoreText, ListNamesAreCutToTheLongestNameTheServiceKeeps)
+{
+    const std::string longest(MAX_NAME, '\xe4');
+    struct Case {
+        const char* what;
+        std::string line, name;
+    } cases[] = {
+        {"the longest name", "1500 " + longest, " " + longest},
+        {"one byte more", "1500 " + longest + "z", " " + longest},
+        {"a huge name", "1500 " + std::string(4500000, 'n'), " " + std::string(MAX_NAME, 'n')},
+        {"no separating space", "1500" + longest + "z", longest},
+        {"no score", std::string(100000, 'w'), std::string(MAX_NAME, 'w')},
+    };
+    for (const Case& c : cases) {
+        int scores[NUM_HIGHSCORES];
+        std::string names[NUM_HIGHSCORES];
+        parse_highscores(c.line + "\n900 Bob\n", scores, names);
+        EXPECT_EQ(names[0], c.name) << c.what;
+        EXPECT_EQ(names[1], " Bob") << c.what;
+    }
+}
+
+TEST(HighscoreText, NameEntryTypesPrintableLatin1Only)
+{
+    for (int u = 0; u < 0x10000; u++) {
+        bool printable = (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xFF);
+        EXPECT_EQ(typable(Uint16(u)), printable) << "U+" << std::hex << u;
+    }
+}
