@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -157,19 +158,6 @@ size_t receive(int fd, std::string& buf, size_t len, long long deadline)
     }
 }
 
-// Read until the reply holds "\r\n\r\n"; returns the offset just past it.
-size_t read_header_block(int fd, std::string& reply, long long deadline)
-{
-    for (;;) {
-        size_t n = receive(fd, reply, HEADER_READ, deadline);
-        size_t match = reply.find("\r\n\r\n");
-        if (match != std::string::npos)
-            return match + 4;
-        if (n == 0)
-            throw std::runtime_error("HTTP connection terminated early");
-    }
-}
-
 void check_status_line(const std::string& line)
 {
     std::istringstream in(line);
@@ -187,54 +175,37 @@ void check_status_line(const std::string& line)
     }
 }
 
-// Check the status and return the announced body length, -1 when unknown.
-int parse_header_block(const std::string& reply, size_t header_end)
+// The value of a Content-Length line after its name. A number too large for
+// long long counts as the largest one, so that it is refused as too large
+// rather than taken as unknown; anything else unreadable leaves length as it was.
+void read_length(std::istringstream& in, long long& length)
 {
-    int length = -1;
-    size_t offset = 0;
-    while (offset < header_end) {
-        size_t eol = reply.find("\r\n", offset);
-        std::string line = reply.substr(offset, eol - offset);
-        if (offset == 0) {
-            check_status_line(line);
-        } else {
-            std::istringstream in(line);
-            std::string word;
-            in >> word;
-            if (word == "Content-length:" || word == "Content-Length:") {
-                int value;
-                if (in >> value)
-                    length = value;
-            } else if (word == "Transfer-encoding:" || word == "Transfer-Encoding:") {
-                std::string coding;
-                in >> coding;
-                if (coding == "chunked")
-                    throw std::runtime_error("chunked encoding not supported");
-            }
-        }
-        offset = eol + 2;
-    }
-    return length;
+    long long value;
+    in >> value;
+    if (!in.fail() || value == std::numeric_limits<long long>::max())
+        length = value;
 }
 
-// The body after the header block: to the server's close when length < 0,
-// else exactly length bytes.
-std::string read_body(int fd, const std::string& reply, size_t header_end, int length, long long deadline)
+// Receive the header block: returns the offset just past its blank line.
+size_t read_header_block(int fd, std::string& reply, long long deadline)
+{
+    bool closed = false;
+    for (;;) {
+        if (size_t end = header_block_end(reply, closed))
+            return end;
+        closed = receive(fd, reply, HEADER_READ, deadline) == 0;
+    }
+}
+
+// The body after the header block, framed by body_bytes_wanted and cut_body.
+std::string read_body(int fd, const std::string& reply, size_t header_end, long long length,
+                      long long deadline)
 {
     std::string body = reply.substr(header_end);
-    if (length < 0) {
-        while (receive(fd, body, BODY_READ, deadline) > 0) {
-        }
-        return body;
-    }
-    // read in pieces, so that a huge announced length allocates only what arrives
-    while (body.size() < size_t(length)) {
-        size_t missing = size_t(length) - body.size();
-        if (receive(fd, body, std::min(missing, BODY_READ), deadline) == 0)
-            throw std::runtime_error("HTTP connection terminated early");
-    }
-    body.resize(size_t(length));
-    return body;
+    bool closed = false;
+    while (size_t wanted = body_bytes_wanted(body.size(), length, closed))
+        closed = receive(fd, body, wanted, deadline) == 0;
+    return cut_body(body, length);
 }
 
 }  // namespace
@@ -255,6 +226,76 @@ bool split_host(const std::string& host, std::string& name, int& port)
     return port >= 1 && port <= MAX_PORT;
 }
 
+size_t header_block_end(const std::string& reply, bool closed)
+{
+    size_t match = reply.find("\r\n\r\n");
+    if (match != std::string::npos && match + 4 <= MAX_REPLY_HEADER)
+        return match + 4;
+    if (match != std::string::npos || reply.size() >= MAX_REPLY_HEADER)
+        throw std::runtime_error("HTTP reply too large");
+    if (closed)
+        throw std::runtime_error("HTTP connection terminated early");
+    return 0;
+}
+
+long long parse_header_block(const std::string& reply, size_t header_end)
+{
+    long long length = -1;
+    size_t offset = 0;
+    while (offset < header_end) {
+        size_t eol = reply.find("\r\n", offset);
+        std::string line = reply.substr(offset, eol - offset);
+        if (offset == 0) {
+            check_status_line(line);
+        } else {
+            std::istringstream in(line);
+            std::string word;
+            in >> word;
+            if (word == "Content-length:" || word == "Content-Length:") {
+                read_length(in, length);
+            } else if (word == "Transfer-encoding:" || word == "Transfer-Encoding:") {
+                std::string coding;
+                in >> coding;
+                if (coding == "chunked")
+                    throw std::runtime_error("chunked encoding not supported");
+            }
+        }
+        offset = eol + 2;
+    }
+    if (length > (long long)MAX_REPLY_BODY)
+        throw std::runtime_error("HTTP reply too large");
+    return length;
+}
+
+size_t body_bytes_wanted(size_t received, long long length, bool closed)
+{
+    if (length < 0) {
+        if (received > MAX_REPLY_BODY)
+            throw std::runtime_error("HTTP reply too large");
+        return closed ? 0 : BODY_READ;
+    }
+    if (received >= size_t(length))
+        return 0;
+    if (closed)
+        throw std::runtime_error("HTTP connection terminated early");
+    // in pieces, so that what is held never runs ahead of what has arrived
+    return std::min(size_t(length) - received, BODY_READ);
+}
+
+std::string cut_body(const std::string& body, long long length)
+{
+    return length < 0 ? body : body.substr(0, size_t(length));
+}
+
+std::string parse_reply(const std::string& reply)
+{
+    size_t header_end = header_block_end(reply, true);
+    long long length = parse_header_block(reply, header_end);
+    size_t received = reply.size() - header_end;
+    body_bytes_wanted(received, length, true);
+    return cut_body(reply.substr(header_end), length);
+}
+
 std::string get_page(const std::string& host, const std::string& path, const std::string& body)
 {
     std::string page;
@@ -269,8 +310,8 @@ std::string get_page(const std::string& host, const std::string& path, const std
         std::string reply;
         size_t header_end = read_header_block(conn.fd, reply, deadline);
         printf("headers: %s\n", reply.substr(0, header_end).c_str());
-        int length = parse_header_block(reply, header_end);
-        printf("HTTP reply length %d\n", length);
+        long long length = parse_header_block(reply, header_end);
+        printf("HTTP reply length %d\n", int(length));
 
         page = read_body(conn.fd, reply, header_end, length, deadline);
     }

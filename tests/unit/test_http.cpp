@@ -151,10 +151,13 @@ struct ReplyCase {
     const char* what;
     std::vector<std::string> pieces;  // sent one after the other
     End end;
-    const char* outcome;  // the page returned, or the message thrown
+    std::string outcome;  // the page returned, or the message thrown
 };
 
 const std::string PADDING(300, 'p');
+const std::string FULL_BODY(MAX_REPLY_BODY, 'b');
+const std::string OVER_HEADER(MAX_REPLY_HEADER, 'h');
+const std::string STREAM(16 * MAX_REPLY_BODY, 's');
 
 // clang-format off
 const ReplyCase PAGE_CASES[] = {
@@ -183,6 +186,14 @@ const ReplyCase PAGE_CASES[] = {
      End::HOLD, "0123456789"},
     {"other transfer codings are ignored",
      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nzz"}, End::CLOSE, "zz"},
+    {"the largest body without a length",
+     {"HTTP/1.1 200 OK\r\n\r\n", FULL_BODY}, End::CLOSE, FULL_BODY},
+    {"the largest announced body",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n", FULL_BODY}, End::HOLD, FULL_BODY},
+    {"the longest header block",
+     {"HTTP/1.1 200 OK\r\nX-Padding: " + OVER_HEADER.substr(32) + "\r\n\r\nbody"}, End::CLOSE, "body"},
+    {"a huge length overridden by a later one",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\nContent-Length: 2\r\n\r\nok"}, End::HOLD, "ok"},
 };
 
 // HOLD where a client that read on would wait for its time-out instead of failing at once
@@ -208,6 +219,22 @@ const ReplyCase ERROR_CASES[] = {
      "chunked encoding not supported"},
     {"chunked, other spelling",
      {"HTTP/1.1 200 OK\r\nTransfer-encoding: chunked\r\n\r\n"}, End::HOLD, "chunked encoding not supported"},
+    {"streamed without a length past the cap",
+     {"HTTP/1.1 200 OK\r\n\r\n", STREAM}, End::HOLD, "HTTP reply too large"},
+    {"one byte over the cap, then the close",
+     {"HTTP/1.1 200 OK\r\n\r\n", FULL_BODY + "b"}, End::CLOSE, "HTTP reply too large"},
+    {"announced one byte over the cap",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 65537\r\n\r\n"}, End::HOLD, "HTTP reply too large"},
+    {"announced 2^31",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n"}, End::HOLD, "HTTP reply too large"},
+    {"announced a 23-digit length",
+     {"HTTP/1.1 200 OK\r\nContent-Length: 12345678901234567890123\r\n\r\n"}, End::HOLD,
+     "HTTP reply too large"},
+    {"a header block that never ends",
+     {"HTTP/1.1 200 OK\r\nX-Padding: ", STREAM}, End::HOLD, "HTTP reply too large"},
+    {"a header block one byte over its bound",
+     {"HTTP/1.1 200 OK\r\nX-Padding: " + OVER_HEADER.substr(31) + "\r\n\r\n"}, End::HOLD,
+     "HTTP reply too large"},
 };
 // clang-format on
 
@@ -237,6 +264,31 @@ TEST(HttpReply, FailuresThrowTheirMessageAndCloseTheSocket)
         }
         EXPECT_EQ(open_descriptors(), before);
     }
+}
+
+// the reply read from its bytes alone, as if the server sent it all and closed
+template <size_t N>
+void expect_parsed_alike(const ReplyCase (&cases)[N])
+{
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reply;
+        for (const std::string& piece : c.pieces)
+            reply += piece;
+        std::string outcome;
+        try {
+            outcome = parse_reply(reply);
+        } catch (const std::runtime_error& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
+TEST(HttpReply, WholeRepliesParseAsTheSocketReadsThem)
+{
+    expect_parsed_alike(PAGE_CASES);
+    expect_parsed_alike(ERROR_CASES);
 }
 
 TEST(HttpRequest, GetHasNoBodyHeaders)

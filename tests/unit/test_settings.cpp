@@ -1,8 +1,15 @@
 // test_settings.cpp: the settings file: reading what players wrote, writing it back safely
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "common.h"
 #include "sound.h"
@@ -43,6 +50,19 @@ struct Case {
     bool music;
 };
 
+namespace fs = std::filesystem;
+
+const unsigned PATIENCE = 20;  // seconds a child may take for what takes microseconds
+
+// the names in a directory: a save must leave no temporary file behind
+std::set<std::string> names_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename());
+    return names;
+}
+
 }  // namespace
 
 TEST_F(SettingsFile, PathIsUnderHome)
@@ -55,16 +75,16 @@ TEST_F(SettingsFile, LinesThatChangeOrKeepTheMusicSwitch)
     const Case cases[] = {
         {"music no\n", false},
         {"music yes\n", true},
-        {"music no", false},                  // no final line feed
+        {"music no", false},  // no final line feed
         {"   music \t  no  trailing words\n", false},
         {"music\tno\n", false},
-        {"music NO\n", true},                 // values are lower case
-        {"Music no\n", true},                 // keys are case-sensitive
-        {"music\n", true},                    // key alone
+        {"music NO\n", true},  // values are lower case
+        {"Music no\n", true},  // keys are case-sensitive
+        {"music\n", true},     // key alone
         {"#music no\n", true},
-        {" #music no\n", true},               // key "#music" matches nothing
+        {" #music no\n", true},  // key "#music" matches nothing
         {"\n\nvolume 3\nmusic no\n", false},
-        {"music no\nmusic yes\n", true},      // later lines win
+        {"music no\nmusic yes\n", true},  // later lines win
         {"music yes\nmusic maybe\n", true},
     };
     for (const Case& c : cases)
@@ -93,14 +113,129 @@ TEST_F(SettingsFile, SaveWritesOneLinePerSettingAndRoundTrips)
 TEST_F(SettingsFile, FailedWriteWarnsAndKeepsTheOldFile)
 {
     home.write(".vrondel.cfg", "music no\n");
-    // a directory where the new file would be written makes the write fail
-    std::filesystem::create_directory(home.file(".vrondel.cfg.tmp"));
     music_enabled = true;
-    testing::internal::CaptureStderr();
+    // A file size limit of zero makes the write itself fail, whoever runs the
+    // test. It holds for every file the process writes, so the warning goes to
+    // a pipe and the child reports by its status.
+    auto save_under_no_space = [this] {
+        int warning_pipe[2];
+        if (pipe(warning_pipe) != 0)
+            std::_Exit(2);
+        dup2(warning_pipe[1], STDERR_FILENO);
+        rlimit none = {0, 0};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &none);
+        save_settings();
+        char warning[256] = "";
+        ssize_t n = read(warning_pipe[0], warning, sizeof warning - 1);
+        bool warned = n > 0 && std::string(warning) ==
+                                   "WARNING: Unable to save settings to " + home.path() + "/.vrondel.cfg\n";
+        bool kept = home.read(".vrondel.cfg") == "music no\n";
+        bool tidy = names_in(home.path()) == std::set<std::string>{".vrondel.cfg"};
+        std::_Exit(warned && kept && tidy ? 0 : 1);
+    };
+    EXPECT_EXIT(save_under_no_space(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SettingsFile, LinkedFileIsReadAndWrittenThroughItsLink)
+{
+    struct LinkCase {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // link name, its target
+        const char* file;  // the file the chain ends at, relative to home
+    };
+    const LinkCase cases[] = {
+        {"relative link", {{".vrondel.cfg", "dotfiles/vrondel.cfg"}}, "dotfiles/vrondel.cfg"},
+        {"absolute link", {{".vrondel.cfg", "@/dotfiles/vrondel.cfg"}}, "dotfiles/vrondel.cfg"},
+        {"chain of links",
+         {{".vrondel.cfg", "dotfiles/link"}, {"dotfiles/link", "../store/vrondel.cfg"}},
+         "store/vrondel.cfg"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        setenv("HOME", dir.path().c_str(), 1);
+        fs::create_directory(dir.file("dotfiles"));
+        fs::create_directory(dir.file("store"));
+        dir.write(c.file, "music no\n");
+        chmod(dir.file(c.file).c_str(), 0640);
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target[0] == '@' ? dir.path() + (target + 1) : target, dir.file(name));
+
+        music_enabled = true;
+        testing::internal::CaptureStdout();
+        load_settings();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(music_enabled);
+
+        music_enabled = true;
+        save_settings();
+        EXPECT_EQ(dir.read(c.file), "music yes\n");
+        EXPECT_EQ(fs::status(dir.file(c.file)).permissions(), fs::perms(0640));
+        for (const auto& link : c.links)
+            EXPECT_TRUE(fs::is_symlink(dir.file(link.first))) << link.first;
+        EXPECT_EQ(names_in(dir.file("dotfiles")).size() + names_in(dir.file("store")).size(), c.links.size());
+    }
+}
+
+TEST_F(SettingsFile, DanglingLinkGetsItsTargetCreated)
+{
+    fs::create_symlink("vrondel.cfg", home.file(".vrondel.cfg"));
+    music_enabled = false;
     save_settings();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "WARNING: Unable to save settings to " + home.path() + "/.vrondel.cfg\n");
+    EXPECT_TRUE(fs::is_symlink(home.file(".vrondel.cfg")));
+    EXPECT_EQ(home.read("vrondel.cfg"), "music no\n");
+}
+
+TEST_F(SettingsFile, PlantedLinksBesideTheFileAreNotWrittenThrough)
+{
+    home.write("victim", "precious\n");
+    home.write(".vrondel.cfg", "music yes\n");
+    for (const char* planted : {".vrondel.cfg.tmp", ".vrondel.cfg~", ".vrondel.cfg.new"})
+        fs::create_symlink(home.file("victim"), home.file(planted));
+    music_enabled = false;
+    save_settings();
+    EXPECT_EQ(home.read("victim"), "precious\n");
+    EXPECT_FALSE(fs::is_symlink(home.file(".vrondel.cfg")));
     EXPECT_EQ(home.read(".vrondel.cfg"), "music no\n");
+    EXPECT_EQ(names_in(home.path()), (std::set<std::string>{"victim", ".vrondel.cfg", ".vrondel.cfg.tmp",
+                                                            ".vrondel.cfg~", ".vrondel.cfg.new"}));
+}
+
+TEST_F(SettingsFile, AnythingButASmallRegularFileIsNotRead)
+{
+    // each puts something in the settings file's place; the first line a
+    // reader could take from it turns the music off
+    struct HomeCase {
+        const char* what;
+        void (*make)(const std::string& path);
+    };
+    const HomeCase cases[] = {
+        {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+        {"a link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); }},
+        {"a directory", [](const std::string& path) { fs::create_directory(path); }},
+        {"a file over 64 KiB",
+         [](const std::string& path) {
+             std::ofstream(path) << "music no\n" << std::string(64 * 1024, '#') << "\nmusic no\n";
+         }},
+    };
+    for (const HomeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        setenv("HOME", dir.path().c_str(), 1);
+        std::string path = dir.file(".vrondel.cfg");
+        c.make(path);
+        // in a child with an alarm, so that a reader stuck on the FIFO fails
+        // the test instead of hanging it
+        auto load_in_time = [] {
+            alarm(PATIENCE);
+            music_enabled = true;
+            load_settings();
+            std::_Exit(music_enabled ? 0 : 1);
+        };
+        EXPECT_EXIT(load_in_time(), testing::ExitedWithCode(0),
+                    "^WARNING: Settings file " + path + " is [^\n]*, using the defaults\n$");
+    }
 }
 
 TEST_F(SettingsFile, UnwritableHomeStillExitsWithStatusZero)

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# fuzz.sh: build the libFuzzer targets of fuzz/ with clang in their own build
+# directory and run them over the committed seed corpora in fuzz/corpus/.
+#
+#   tools/fuzz.sh check               every target over its corpus for a fixed
+#                                     number of inputs (a regression check, about
+#                                     a minute with the build); status 1 on any finding
+#   tools/fuzz.sh run TARGET SECONDS [LIBFUZZER OPTIONS...]
+#                                     fuzz one target for that long; inputs that
+#                                     reach new code are kept in BUILD/corpus/TARGET
+#   tools/fuzz.sh targets             the target names: settings http_reply ...
+#
+# A finding (the input that crashed, aborted, leaked or ran too long) is saved
+# under BUILD/findings/TARGET/; replay it with BUILD/fuzz/fuzz_TARGET FILE. Once
+# fixed, copy it into fuzz/corpus/TARGET/ so that check replays it for good.
+# BUILD is build-fuzz unless ZINDREL_FUZZ_BUILD says otherwise. Needs clang and
+# libclang-rt-14-dev; installs nothing itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${ZINDREL_FUZZ_BUILD:-build-fuzz}
+CHECK_RUNS=5000  # inputs per target in check mode, the corpus included
+CHECK_SEED=1     # a fixed seed: the same inputs on every check
+TIMEOUT=10       # seconds one input may take before it counts as a hang
+RSS_LIMIT=2048   # megabytes
+JOBS=${JOBS:-3}
+
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+usage() {
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+targets() {
+    for source in fuzz/fuzz_*.cpp; do
+        name=${source#fuzz/fuzz_}
+        echo "${name%.cpp}"
+    done
+}
+
+build() {
+    command -v clang++ >/dev/null || {
+        echo "fuzz.sh: clang++ not found (Debian packages clang and libclang-rt-14-dev)" >&2
+        exit 2
+    }
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DZINDREL_FUZZ=ON >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" --target fuzzers >/dev/null
+}
+
+# libFuzzer writes the inputs it finds to its first corpus directory: a scratch
+# one, so that the committed corpus changes only by hand
+fuzz() {
+    local target=$1 scratch=$2
+    shift 2
+    mkdir -p "$scratch" "$BUILD/findings/$target"
+    "$BUILD/fuzz/fuzz_$target" -timeout=$TIMEOUT -rss_limit_mb=$RSS_LIMIT \
+        -artifact_prefix="$BUILD/findings/$target/" "$@" "$scratch" "fuzz/corpus/$target"
+}
+
+check() {
+    local failed=0 target log
+    for target in $(targets); do
+        log=$BUILD/logs/$target.log
+        mkdir -p "$BUILD/logs"
+        rm -rf "$BUILD/check/$target"
+        if fuzz "$target" "$BUILD/check/$target" -runs=$CHECK_RUNS -seed=$CHECK_SEED >"$log" 2>&1; then
+            echo "fuzz $target: $(ls "fuzz/corpus/$target" | wc -l) seeds, $CHECK_RUNS inputs, no finding"
+        else
+            echo "fuzz $target: FINDING, log in $log" >&2
+            tail -n 40 "$log" >&2
+            failed=1
+        fi
+    done
+    return $failed
+}
+
+case ${1:-} in
+check)
+    build
+    check
+    ;;
+run)
+    [ $# -ge 3 ] || usage
+    target=$2
+    seconds=$3
+    targets | grep -qx "$target" || usage
+    build
+    fuzz "$target" "$BUILD/corpus/$target" -max_total_time="$seconds" -print_final_stats=1 "${@:4}"
+    ;;
+targets)
+    targets
+    ;;
+*)
+    usage
+    ;;
+esac
