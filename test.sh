@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Set up, build and run every test: unit, GL (under Xvfb), score service, end to
 # end; the same suite once more in the AddressSanitizer + UndefinedBehavior-
-# Sanitizer build, and a five-minute monkey soak of that build.
+# Sanitizer build, and a five-minute monkey soak of that build. Ends with how
+# long each stage took and the release suite's summary line.
+#   Env BUILD, SANITIZE_BUILD: the build directories; SOAK_SECONDS: the soak's
+#   length (default 300).
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
@@ -10,26 +13,92 @@ install_packages $GAME_PACKAGES $TEST_PACKAGES
 
 BUILD=${BUILD:-build}
 SANITIZE_BUILD=${SANITIZE_BUILD:-build-sanitize}
-jobs=$(nproc)
+# the cores this process may run on (taskset and cgroup limits included)
+cores=$(nproc)
+# Every test that renders holds its own llvmpipe context, which by default
+# starts a rasteriser thread per core: with one test per core that is cores
+# squared threads. One thread each (tests/CMakeLists.txt sets the same for
+# ctest), and as many tests at once as cores.
+export LP_NUM_THREADS=1
+
+# ---- stage times, printed at the end whatever happens ----
+stage_names=() stage_times=() stage="" stage_start=0 run_start=$SECONDS
+begin_stage() {
+    end_stage
+    stage=$1 stage_start=$SECONDS
+    echo "=== $stage ==="
+}
+end_stage() {
+    [ -n "$stage" ] || return 0
+    stage_names+=("$stage")
+    stage_times+=($((SECONDS - stage_start)))
+    stage=""
+}
+print_times() {
+    local status=$? i
+    [ -z "$stage" ] || { stage="$stage (failed)"; end_stage; }
+    echo "--- stage times ($cores cores, LP_NUM_THREADS=$LP_NUM_THREADS)"
+    for i in "${!stage_names[@]}"; do
+        printf '%-28s %4d s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+    done
+    printf '%-28s %4d s\n' "total" $((SECONDS - run_start))
+    # CI reads the closing line of the last suite run: it stays last
+    [ -n "$summary" ] && [ -s "$summary" ] && cat "$summary"
+    stop_display
+    exit "$status"
+}
+trap print_times EXIT
+
+# ---- one virtual display for the whole run ----
+# Xvfb picks a free display number itself (-displayfd), so runs side by side
+# on one machine never race for the same one; -noreset keeps it up between
+# clients.
+xvfb_pid="" display_file=""
+start_display() {
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local i
+    for ((i = 0; i < 300; i++)); do
+        [ -s "$display_file" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    [ -s "$display_file" ] || { echo "Xvfb gave no display number within 30 s" >&2; exit 1; }
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
+}
+stop_display() {
+    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+    [ -n "$display_file" ] && rm -f "$display_file"
+    return 0
+}
 
 build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDREL_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$cores"
     [ -x "$dir/tests/unit_tests" ] || { echo "GoogleTest was not found: no tests built" >&2; exit 1; }
 }
 
-# one virtual display for the whole run; -noreset keeps it up between clients
+# ctest in build $1 with the options after it; its summary line is kept for the end
+summary=""
 run_tests() {
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
-        ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}"
+    local status=0
+    summary="$1/ctest-summary.txt"
+    ctest --test-dir "$1" --output-on-failure -j "$cores" "${@:2}" | tee "$1/ctest.log" || status=$?
+    grep -E '^[0-9]+% tests passed' "$1/ctest.log" >"$summary" || true
+    return "$status"
 }
 
+begin_stage "release build"
 build "$BUILD"
+begin_stage "sanitizer build"
 build "$SANITIZE_BUILD" -DZINDREL_SANITIZE=ON
 
-echo "=== sanitizer build ==="
+start_display
+begin_stage "sanitizer suite"
 # stdbuf preloads itself ahead of the ASan runtime in the scripts, which is harmless;
 # the compatibility-library check is about SDL, not memory, and LeakSanitizer
 # cannot trace SDL 2's threads, so it runs in the plain build only
@@ -38,8 +107,9 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1 \
     run_tests "$SANITIZE_BUILD" -E '^script\.sdl_compat$'
 
-echo "=== soak of the sanitizer build ==="
+begin_stage "soak of the sanitizer build"
 BUILD=$SANITIZE_BUILD tests/soak/monkey.sh "${SOAK_SECONDS:-300}"
 
-echo "=== release build ==="
+begin_stage "release suite"
 run_tests "$BUILD"
+end_stage
