@@ -237,11 +237,45 @@ void read_obj_line(Scanner& in, std::string_view keyword, ObjFile& obj, ObjLists
         // further names on the line are ignored
         obj.libraries.push_back(ObjFile::Library{in.name("mtllib needs a file name"), in.line_number()});
     } else if (keyword == "usemtl") {
+        // make_room has entered the name; the first use sets its line
         std::string material = in.name("usemtl needs a material name");
-        lists.current = &obj.uses.try_emplace(material, ObjFile::Use{{}, in.line_number()}).first->second;
+        ObjFile::Use& use = obj.uses[material];
+        if (use.line == 0)
+            use.line = in.line_number();
+        lists.current = &use;
     } else if (keyword == "f") {
         read_face(in, lists);
     }
+}
+
+// Give every list its full size at once: grown entry by entry, the triangles
+// would be copied and their memory touched twice over. Damage is left for
+// the reading pass to report.
+void make_room(const char* data, size_t size, ObjFile& obj, ObjLists& lists)
+{
+    size_t vertices = 0, texcoords = 0, normals = 0;
+    std::map<std::string_view, size_t> faces;
+    size_t* current_faces = nullptr;
+    Scanner in("", data, size);
+    std::string_view keyword;
+    while (in.next_line(keyword)) {
+        if (keyword == "v")
+            vertices++;
+        else if (keyword == "vt")
+            texcoords++;
+        else if (keyword == "vn")
+            normals++;
+        else if (keyword == "usemtl")
+            current_faces = &faces[in.word()];
+        else if (keyword == "f" && current_faces)
+            ++*current_faces;
+    }
+    lists.vertices.reserve(vertices);
+    lists.texcoords.reserve(texcoords);
+    lists.normals.reserve(normals);
+    for (const auto& entry : faces)
+        if (!entry.first.empty() && entry.first.size() <= MAX_NAME)
+            obj.uses[std::string(entry.first)].faces.reserve(entry.second);
 }
 
 // ---- MTL ----
@@ -354,6 +388,7 @@ ObjFile parse_obj(const char* name, const char* data, size_t size)
 {
     ObjFile obj;
     ObjLists lists;
+    make_room(data, size, obj, lists);
     Scanner in(name, data, size);
     std::string_view keyword;
     while (in.next_line(keyword))
@@ -388,22 +423,24 @@ std::string read_model_file(const char* path)
     auto too_large = [path] {
         return std::runtime_error(strf("%s: file too large (more than %zu bytes)", path, MAX_MODEL_FILE_SIZE));
     };
+    // A regular file is read in one step of its size and one byte more; a
+    // file that grows meanwhile, or a pipe, which tells no size, in further
+    // steps up to one byte past the limit.
+    size_t step = READ_STEP;
     struct stat status;
-    std::string data;
     if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
         if (uintmax_t(status.st_size) > MAX_MODEL_FILE_SIZE)
             throw too_large();
-        data.reserve(size_t(status.st_size) + 1);
+        step = size_t(status.st_size) + 1;
     }
-    // Read in steps up to one byte past the limit: a file may grow meanwhile,
-    // and a pipe tells no size at all.
+    std::string data;
     size_t size = 0;
     while (size <= MAX_MODEL_FILE_SIZE) {
-        data.resize(std::min(size + READ_STEP, MAX_MODEL_FILE_SIZE + 1));
-        size_t got = fread(&data[size], 1, data.size() - size, file.get());
-        size += got;
+        data.resize(std::min(size + step, MAX_MODEL_FILE_SIZE + 1));
+        size += fread(&data[size], 1, data.size() - size, file.get());
         if (size < data.size())
             break;
+        step = READ_STEP;
     }
     if (ferror(file.get()))
         throw std::runtime_error(strf("%s: unable to read from file", path));

@@ -50,7 +50,7 @@ struct ObjFile {
     };
     struct Use {
         std::vector<Face> faces;  // in file order
-        int line;                 // of the first "usemtl" naming the material
+        int line = 0;             // of the first "usemtl" naming the material
     };
     std::vector<Library> libraries;   // "mtllib" lines in file order
     std::map<std::string, Use> uses;  // by material name
