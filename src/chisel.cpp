@@ -9,6 +9,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 
 #include "play.h"
 #include "sound.h"
@@ -260,13 +261,13 @@ int build_blade_faces(const Blade* blade, const float* edge, Vertex* out)
 
 void draw_chisel(const Chisel* chisel, const float* edge)
 {
-    static Model handles[MAX_HANDLES];
-    static bool loaded = false;
-    if (!loaded) {
+    // shared: the play scene lights the scene with the lightsaber's copy
+    static const std::array<const Model*, MAX_HANDLES> handles = [] {
+        std::array<const Model*, MAX_HANDLES> models;
         for (int i = 0; i < MAX_HANDLES; i++)
-            handles[i].load(handle_files[i]);
-        loaded = true;
-    }
+            models[i] = &shared_model(handle_files[i]);
+        return models;
+    }();
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, BLADE_SPECULAR);
     if (chisel->handle != LIGHTSABER_HANDLE && chisel->handle != HAND_HANDLE)
         draw_blade(&blades[chisel->blade], edge);
@@ -276,6 +277,6 @@ void draw_chisel(const Chisel* chisel, const float* edge)
     glPushMatrix();
     if (chisel->handle == HAND_HANDLE)
         glTranslatef(0, BLADE_LENGTH, 0);
-    handles[chisel->handle].draw();
+    handles[chisel->handle]->draw();
     glPopMatrix();
 }

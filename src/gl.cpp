@@ -590,22 +590,7 @@ void Text::draw() const
 
 namespace {
 
-// bloom intensity from which a material glows and makes lights
-const float GLOW_THRESHOLD = 0.001f;
-// weight of each corner in a triangle's centre; the file format's own rounding of 1/3
-const float CORNER_WEIGHT = 0.3333f;
-const double CENTER_WEIGHT = 0.3333;
-// squared world units: a triangle within 1000 units of a light joins it
-const float LIGHT_JOIN_RANGE2 = 1000000;
 const GLfloat SHINY_SPECULAR[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-
-// the lists an OBJ file has built up so far and its current material
-struct ObjState {
-    std::vector<vec3> vertices;
-    std::vector<vec2> texcoords;
-    std::vector<vec3> normals;
-    Group* current = nullptr;
-};
 
 void delete_buffers(std::map<std::string, Group>& groups)
 {
@@ -614,180 +599,26 @@ void delete_buffers(std::map<std::string, Group>& groups)
             glDeleteBuffers(1, &entry.second.vbo);
 }
 
-std::string read_word(std::istringstream& fields)
+// The group's triangles go to a new vertex buffer, which the caller leaves bound.
+Group make_group(const ModelGroup& file_group)
 {
-    std::string word;
-    fields >> word;
-    return word;
-}
-
-vec3 read_vec3(std::istringstream& fields)
-{
-    vec3 v;
-    fields >> v.x >> v.y >> v.z;
-    return v;
-}
-
-// One corner "p", "p/t", "p//n" or "p/t/n", 1-based into the lists as read so far.
-Vertex read_corner(const std::string& word, const std::vector<vec3>& vertices,
-                   const std::vector<vec2>& texcoords, const std::vector<vec3>& normals)
-{
-    Vertex corner;
-    char* end;
-    int idx = int(strtol(word.c_str(), &end, 10));
-    assert(idx > 0 && idx <= int(vertices.size()));
-    corner.pos = vertices[idx - 1];
-    if (*end != '/')
-        return corner;
-    const char* rest = end + 1;
-    if (isdigit(static_cast<unsigned char>(*rest))) {
-        idx = int(strtol(rest, &end, 10));
-        assert(idx > 0 && idx <= int(texcoords.size()));
-        corner.texcoord = texcoords[idx - 1];
-        rest = end;
+    const Material& m = file_group.material;
+    Group group;
+    group.col = m.col;
+    group.texture = m.texture.empty() ? INVALID_TEXTURE : load_texture(m.texture.c_str());
+    group.num_faces = int(file_group.faces.size());
+    group.name = m.name;
+    group.intensity = m.intensity;
+    group.spec = m.spec;
+    group.center = file_group.center;
+    group.lights = file_group.lights;
+    if (group.num_faces > 0) {
+        glGenBuffers(1, &group.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
+        glBufferData(GL_ARRAY_BUFFER, group.num_faces * sizeof(Face), file_group.faces.data(),
+                     GL_STATIC_DRAW);
     }
-    if (*rest != '/')
-        return corner;
-    idx = int(strtol(rest + 1, &end, 10));
-    assert(idx > 0 && idx <= int(normals.size()));
-    corner.normal = normals[idx - 1];
-    return corner;
-}
-
-// Exactly three corners: larger polygons must come triangulated.
-void read_face(std::istringstream& fields, ObjState& obj)
-{
-    Face face;
-    for (Vertex& corner : face.v) {
-        std::string word;
-        fields >> word;
-        corner = read_corner(word, obj.vertices, obj.texcoords, obj.normals);
-    }
-    if (!obj.current)
-        return;
-    for (const Vertex& corner : face.v)
-        obj.current->center += corner.pos;
-    obj.current->faces.push_back(face);
-}
-
-void read_obj_line(Model& model, ObjState& obj, const std::string& line)
-{
-    std::istringstream fields(line);
-    std::string keyword;
-    fields >> keyword;
-    if (keyword == "v") {
-        obj.vertices.push_back(read_vec3(fields));
-    } else if (keyword == "vn") {
-        obj.normals.push_back(read_vec3(fields));
-    } else if (keyword == "vt") {
-        vec2 t;
-        fields >> t.x >> t.y;
-        obj.texcoords.push_back(vec2(t.x, -t.y));  // the file's v grows upwards, texture rows downwards
-    } else if (keyword == "mtllib") {
-        model.load_materials(read_word(fields).c_str());  // further names on the line are ignored
-    } else if (keyword == "usemtl") {
-        obj.current = &get(model.groups, read_word(fields));
-    } else if (keyword == "f") {
-        read_face(fields, obj);
-    }
-}
-
-void read_material_line(std::map<std::string, Group>& groups, Group& group, const std::string& line)
-{
-    std::istringstream fields(line);
-    std::string keyword;
-    fields >> keyword;
-    if (keyword == "newmtl") {
-        if (!group.name.empty())
-            ins(groups, group.name, group);
-        group = Group();
-        group.name = read_word(fields);
-    } else if (keyword == "Kd") {
-        vec3 kd = read_vec3(fields);
-        group.col = color(kd.x, kd.y, kd.z, 1);
-    } else if (keyword == "map_Kd") {
-        group.texture = load_texture(read_word(fields).c_str());
-    } else if (keyword == "spec") {
-        group.spec = true;
-    } else if (keyword == "bloom") {
-        group.intensity = 0;
-        fields >> group.intensity;
-        assert(group.intensity > 0);
-    }
-}
-
-vec3 face_center(const Face& face)
-{
-    vec3 c;
-    for (const Vertex& corner : face.v)
-        c += corner.pos * CORNER_WEIGHT;
-    return c;
-}
-
-vec3 light_mean(const Light& light)
-{
-    return light.pos * float(1.0 / light.num_faces);
-}
-
-// the light whose mean lies nearest to c and within range; earlier lights win ties
-Light* nearest_light(std::list<Light>& lights, const vec3& c)
-{
-    float best = LIGHT_JOIN_RANGE2;
-    Light* nearest = nullptr;
-    for (Light& light : lights) {
-        vec3 d = light_mean(light) - c;
-        float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (d2 < best) {
-            best = d2;
-            nearest = &light;
-        }
-    }
-    return nearest;
-}
-
-// Cluster the triangles into lights: each joins the nearest light within
-// range or starts a new one. Light positions are sums until share_glow.
-void build_lights(Group& group)
-{
-    for (const Face& face : group.faces) {
-        vec3 c = face_center(face);
-        Light* light = nearest_light(group.lights, c);
-        if (light) {
-            light->pos += c;
-            light->num_faces++;
-        } else {
-            Light fresh;
-            fresh.pos = c;
-            fresh.num_faces = 1;
-            group.lights.push_back(fresh);
-        }
-    }
-}
-
-void upload_group(Group& group)
-{
-    group.num_faces = int(group.faces.size());
-    if (group.num_faces < 1)
-        return;
-    group.center = group.center * float(CENTER_WEIGHT / group.num_faces);
-    glGenBuffers(1, &group.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
-    glBufferData(GL_ARRAY_BUFFER, group.num_faces * sizeof(Face), group.faces.data(), GL_STATIC_DRAW);
-    if (group.intensity >= GLOW_THRESHOLD)
-        build_lights(group);
-}
-
-// Split the glow among the group's lights and turn their sums into means.
-void share_glow(Group& group)
-{
-    int count = int(group.lights.size());
-    group.intensity = group.intensity / count;
-    printf("  %s: %d lights, %.2f\n", group.name.c_str(), count, group.intensity);
-    const color& col = group.col;
-    for (Light& light : group.lights) {
-        light.col = color(col.r * group.intensity, col.g * group.intensity, col.b * group.intensity, col.a);
-        light.pos = light_mean(light);
-    }
+    return group;
 }
 
 void draw_group(const Group& group)
@@ -821,46 +652,32 @@ Model::~Model()
 
 void Model::load(const char* path)
 {
-    std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error(std::string("Can not open: ") + path);
+    ModelFile file = read_model(path);
     delete_buffers(groups);
     groups.clear();
-
-    ObjState obj;
-    std::string line;
-    while (std::getline(file, line))
-        if (!line.empty() && line[0] != '#')
-            read_obj_line(*this, obj, line);
-    for (auto& entry : groups)
-        upload_group(entry.second);
+    this->path = path;
+    // textures in the order the libraries name them; each group's triangles
+    // are freed as soon as GL holds their copy
+    for (ModelGroup& file_group : file.groups) {
+        groups.emplace(file_group.material.name, make_group(file_group));
+        std::vector<Face>().swap(file_group.faces);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     printf("loaded %s\n", path);
     printf("  %d groups\n", int(groups.size()));
-    for (auto& entry : groups)
+    for (const auto& entry : groups)
         if (!entry.second.lights.empty())
-            share_glow(entry.second);
-}
-
-void Model::load_materials(const char* path)
-{
-    std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error(std::string("Can not open: ") + path);
-    // a material is stored when the next begins or the file ends, and only with a name
-    Group group;
-    std::string line;
-    while (std::getline(file, line))
-        if (!line.empty() && line[0] != '#')
-            read_material_line(groups, group, line);
-    if (!group.name.empty())
-        ins(groups, group.name, group);
+            printf("  %s: %d lights, %.2f\n", entry.first.c_str(), int(entry.second.lights.size()),
+                   entry.second.intensity);
 }
 
 Group& Model::find_material(const std::string& name)
 {
-    return get(groups, name);
+    auto found = groups.find(name);
+    if (found == groups.end())
+        throw std::runtime_error(path + ": no material " + name);
+    return found->second;
 }
 
 void Model::draw() const
@@ -887,4 +704,19 @@ void Model::set_alpha(float a)
 {
     for (auto& entry : groups)
         entry.second.col.a = a;
+}
+
+Model& shared_model(const char* path)
+{
+    static std::map<std::string, Model> models;
+    auto entry = models.try_emplace(path);
+    if (entry.second) {
+        try {
+            entry.first->second.load(path);
+        } catch (...) {
+            models.erase(entry.first);
+            throw;
+        }
+    }
+    return entry.first->second;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model_file.h"
 #include "utils.h"
 
 // ---- GL state, vertex formats, lights ----
@@ -59,12 +60,7 @@ private:
 };
 
 // Vertex records are handed to GL with their size as stride: keep them packed.
-struct Vertex {
-    vec3 pos;
-    vec3 normal;
-    vec2 texcoord;
-};
-
+// Vertex and Face are the model files' records (model_file.h).
 struct VertexColor {
     vec3 pos;
     color col;
@@ -73,10 +69,6 @@ struct VertexColor {
 struct VertexTexCoord {
     vec3 pos;
     vec2 texcoord;
-};
-
-struct Face {
-    Vertex v[3];
 };
 
 // Draw len vertices from index 0; GL_TRIANGLES needs a multiple of 3.
@@ -156,21 +148,16 @@ public:
 
 // ---- models ----
 
-struct Light {
-    color col;
-    vec3 pos;
-    int num_faces = 0;
-};
-
+// One material of a model with its triangles in a vertex buffer. The
+// triangles themselves are not kept once GL has them.
 struct Group {
     color col = color(1, 1, 1, 1);
     GLuint vbo = 0;
     GLuint texture = INVALID_TEXTURE;
     int num_faces = 0;
     std::string name;
-    float intensity = 0;
+    float intensity = 0;  // glow; after loading, each light's share
     bool spec = false;
-    std::vector<Face> faces;
     vec3 center;
     std::list<Light> lights;
 };
@@ -178,16 +165,17 @@ struct Group {
 class Model {
 public:
     std::map<std::string, Group> groups;  // by material name, drawn in name order
+    std::string path;                     // the file loaded, for messages
 
     Model() = default;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
     ~Model();
-    // Replace the contents with an OBJ file and its material libraries.
-    // Throws runtime_error "Can not open: " + path.
+    // Replace the contents with an OBJ file, its material libraries and their
+    // textures. Throws what read_model and load_texture throw.
     void load(const char* path);
-    void load_materials(const char* path);
-    // the group of that material, which must exist
+    // The group of that material. Throws runtime_error naming the file when
+    // the model has none: the game relies on some names being there.
     Group& find_material(const std::string& name);
     // draw every group with triangles, in name order
     void draw() const;
@@ -196,3 +184,7 @@ public:
     // alpha of every group's own colour (lit untextured groups only show it)
     void set_alpha(float a);
 };
+
+// The model in path, loaded on the first call for that name and kept for the
+// run, so that every user of one file shares one copy. Throws as Model::load.
+Model& shared_model(const char* path);

@@ -781,12 +781,8 @@ void build_profile_graph(const float* profile, Vertex* out)
 
 void draw_scene(bool specular_only)
 {
-    static Model lightsaber;
-    static bool loaded = false;
-    if (!loaded) {
-        lightsaber.load("lightsaber.obj");
-        loaded = true;
-    }
+    // the same copy as the chisel's handle
+    static const Model& lightsaber = shared_model("lightsaber.obj");
 
     vec3 eye = set_camera();
 

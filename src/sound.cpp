@@ -95,7 +95,16 @@ size_t music_pos = 0;          // index of the next sample pair in music_data
 
 short clip(int v) { return short(std::clamp(v, -32768, 32767)); }
 
-// Replace music_data with the next stereo block, from the top of the file at its end.
+// each sample of a mono block twice, left and right, in place
+void spread_mono(std::vector<short>& block)
+{
+    size_t n = block.size();
+    block.resize(2 * n);
+    for (size_t i = n; i-- > 0;)
+        block[2 * i] = block[2 * i + 1] = block[i];
+}
+
+// Replace music_data with the next block, made stereo, from the top of the file at its end.
 void next_music_block()
 {
     int channels = music.read(music_data);
@@ -106,7 +115,9 @@ void next_music_block()
     // a file without a single frame would otherwise be rewound for ever under the lock
     if (channels == 0)
         throw std::runtime_error("no MP3 frame in music file");
-    assert(channels == 2);
+    // a mono file, or a mono frame in a stereo one, is heard on both sides
+    if (channels == 1)
+        spread_mono(music_data);
     music_pos = 0;
 }
 

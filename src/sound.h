@@ -46,8 +46,9 @@ short scale(int s);
 // runtime_error "Can not open: ", "MAD error: ", "Invalid samplerate: " or
 // "unable to read from file".
 void load_mpeg(Sound* s, const char* path);
-// Loop the stereo MP3 file as background music if music_enabled; null stops
-// the music. Throws "Can not open: " + path, and the music is then stopped.
+// Loop the MP3 file as background music if music_enabled, a mono file on both
+// sides; null stops the music. Throws "Can not open: " + path, and the music
+// is then stopped.
 void play_music(const char* path);
 // true while a music file is open, i.e. streamed by the callback
 bool music_playing();

@@ -66,11 +66,16 @@ protected:
     // return what the loader printed.
     std::string load(Model& model, const std::string& obj, const std::string& mtl)
     {
-        dir.write("model.obj", "mtllib model.mtl\n" + obj);
-        dir.write("model.mtl", mtl);
+        load_shared_files("model.obj", obj, mtl);
         testing::internal::CaptureStdout();
         model.load("model.obj");
         return testing::internal::GetCapturedStdout();
+    }
+    // Write name (naming "model.mtl") and "model.mtl".
+    void load_shared_files(const std::string& name, const std::string& obj, const std::string& mtl)
+    {
+        dir.write(name, "mtllib model.mtl\n" + obj);
+        dir.write("model.mtl", mtl);
     }
 };
 
@@ -142,51 +147,6 @@ int noise_loads(const Model& model)
 }
 
 }  // namespace
-
-TEST_F(Models, CornerFormsTexCoordFlipAndOnlyThreeCorners)
-{
-    ObjText obj;
-    for (int k = 1; k <= 9; k++) {
-        obj.line(strf("v %d %d %d", k, 10 * k, 100 * k));
-        obj.line(strf("vt %g %g", 0.125 * k, 0.375 * k));  // vt 2 is 0.25 0.75
-        obj.line(strf("vn 0 0 %d", k));
-    }
-    obj.line("usemtl m");
-    obj.line("f 1/2/3 4/5/6 7/8/9").line("f 1//3 4//6 7//9").line("f 1 4 7").line("f 1/2 4/5 7/8");
-    obj.line("f 1 2 3 4");
-    Model model;
-    load(model, obj.text, "newmtl m\n");
-    const Group& m = model.find_material("m");
-    ASSERT_EQ(m.num_faces, 5);
-    const std::vector<Face>& f = m.faces;
-
-    // p/t/n
-    for (int i = 0; i < 3; i++) {
-        int p = 1 + 3 * i, t = 2 + 3 * i, n = 3 + 3 * i;
-        expect_vec3(f[0].v[i].pos, p, 10 * p, 100 * p);
-        EXPECT_FLOAT_EQ(f[0].v[i].texcoord.x, 0.125f * t);
-        EXPECT_FLOAT_EQ(f[0].v[i].texcoord.y, -0.375f * t);
-        expect_vec3(f[0].v[i].normal, 0, 0, n);
-    }
-    EXPECT_FLOAT_EQ(f[0].v[0].texcoord.x, 0.25f);
-    EXPECT_FLOAT_EQ(f[0].v[0].texcoord.y, -0.75f);
-    // p//n: no texture coordinate
-    expect_vec3(f[1].v[2].pos, 7, 70, 700);
-    EXPECT_FLOAT_EQ(f[1].v[2].texcoord.x, 0);
-    EXPECT_FLOAT_EQ(f[1].v[2].texcoord.y, 0);
-    expect_vec3(f[1].v[2].normal, 0, 0, 9);
-    // p: neither
-    expect_vec3(f[2].v[1].pos, 4, 40, 400);
-    expect_vec3(f[2].v[1].normal, 0, 0, 0);
-    EXPECT_FLOAT_EQ(f[2].v[1].texcoord.y, 0);
-    // p/t: no normal
-    EXPECT_FLOAT_EQ(f[3].v[1].texcoord.y, -0.375f * 5);
-    expect_vec3(f[3].v[1].normal, 0, 0, 0);
-    // a quad gives only its first triangle
-    expect_vec3(f[4].v[0].pos, 1, 10, 100);
-    expect_vec3(f[4].v[1].pos, 2, 20, 200);
-    expect_vec3(f[4].v[2].pos, 3, 30, 300);
-}
 
 TEST_F(Models, CentreBuffersAndTheLog)
 {
@@ -298,10 +258,11 @@ TEST_F(Models, GlowingTrianglesClusterIntoLights)
 TEST_F(Models, MissingFilesThrowNamingThem)
 {
     write_png(dir.file("wide.png"), 6, 4, PNG_COLOR_TYPE_RGB, 8, Pixels(72, 9));
-    const char* cases[][3] = {
-        {"mtllib absent.mtl\n", "", "Can not open: absent.mtl"},
-        {"", "newmtl m\nmap_Kd absent.png\n", "Can not open: absent.png"},
-        {"", "newmtl m\nmap_Kd wide.png\n", "Non power-of-two texture: wide.png"},
+    const std::string face = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n";
+    const std::string cases[][3] = {
+        {"mtllib absent.mtl\n" + face, "newmtl m\n", "Can not open: absent.mtl"},
+        {face, "newmtl m\nmap_Kd absent.png\n", "Can not open: absent.png"},
+        {face, "newmtl m\nmap_Kd wide.png\n", "Non power-of-two texture: wide.png"},
     };
     Model model;
     for (const auto& c : cases) {
@@ -321,30 +282,55 @@ TEST_F(Models, MissingFilesThrowNamingThem)
     }
 }
 
-TEST_F(ModelsDeathTest, BrokenReferencesAreBrokenInvariants)
+TEST_F(Models, DamagedFilesAndMissingMaterialsThrowNamingTheFile)
 {
-    const std::string four = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\n";
-    const char* vertices = "idx > 0 && idx <= int\\(vertices\\.size\\(\\)\\)";
-    const char* texcoords = "idx > 0 && idx <= int\\(texcoords\\.size\\(\\)\\)";
-    const char* normals = "idx > 0 && idx <= int\\(normals\\.size\\(\\)\\)";
+    const std::string four = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";  // lines 2 to 5
     const char* cases[][3] = {
-        {"usemtl m\nf 1 2 5\n", "newmtl m\n", vertices},
-        {"usemtl m\nf 0 1 2\n", "newmtl m\n", vertices},
-        {"usemtl m\nf -1 1 2\n", "newmtl m\n", vertices},
-        {"usemtl m\nf 1 2\n", "newmtl m\n", vertices},
-        {"usemtl m\nf 1/2 2/1 3/1\n", "newmtl m\n", texcoords},
-        {"usemtl m\nf 1/1/1 2//2 3//1\n", "newmtl m\n", normals},
-        {"usemtl nothing\n", "newmtl m\n", "i != map\\.end\\(\\)"},
-        {"", "newmtl m\nbloom 0\n", "group\\.intensity > 0"},
-        {"", "newmtl m\nbloom\n", "group\\.intensity > 0"},
+        {"usemtl m\nf 1 2 5\n", "newmtl m\n", "model.obj:7: face index out of range"},
+        {"usemtl m\nf 1 2", "newmtl m\n", "model.obj:7: face needs three corners"},
+        {"usemtl nothing\nf 1 2 3\n", "newmtl m\n", "model.obj:6: unknown material nothing"},
+        {"", "newmtl m\n", "model.obj:5: no triangles"},
+        {"usemtl m\nf 1 2 3\n", "newmtl m\nbloom", "model.mtl:2: bloom needs a positive intensity"},
+        {"usemtl m\nf 1 2 3\n", "", "model.mtl:1: no material"},
     };
     for (const auto& c : cases) {
         Model model;
-        EXPECT_DEATH(load(model, four + c[0], c[1]), c[2]) << c[0] << c[1];
+        try {
+            load(model, four + c[0], c[1]);
+            ADD_FAILURE() << "no error for " << c[2];
+        } catch (const std::runtime_error& e) {
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(std::string(e.what()), c[2]);
+        }
     }
     Model model;
-    load(model, "", "newmtl m\n");
-    EXPECT_DEATH(model.find_material("n"), "i != map\\.end\\(\\)");
+    load(model, four + "usemtl m\nf 1 2 3\n", "newmtl m\n");
+    try {
+        model.find_material("smoke");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "model.obj: no material smoke");
+    }
+}
+
+TEST_F(Models, SharedModelsAreLoadedOncePerName)
+{
+    ObjText obj;
+    load_shared_files("shared.obj", obj.line("usemtl a").triangle(0, 0, 0).text, "newmtl a\n");
+    testing::internal::CaptureStdout();
+    Model& first = shared_model("shared.obj");
+    Model& again = shared_model("shared.obj");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loaded shared.obj\n  1 groups\n");
+    EXPECT_EQ(&first, &again);
+    // a failed load is not kept: the next call tries the file again
+    for (int i = 0; i < 2; i++) {
+        try {
+            shared_model("unshared.obj");
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Can not open: unshared.obj");
+        }
+    }
 }
 
 TEST_F(Models, GroupsDrawInNameOrderAndShineOnlyThemselves)

@@ -395,16 +395,23 @@ TEST_F(Mp3, ErrorWhileStreamingStopsOnlyTheMusic)
     }
 }
 
-TEST_F(Mp3, MonoMusicBreaksTheStereoInvariant)
+TEST_F(Mp3, MonoMusicLoopsOnBothSides)
 {
     std::string path = make_mp3("mono", RATE, {{0.5f, 440}}, 0.3f);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            play_music(path.c_str());
-            mix(DEVICE_BUFFER);
-        },
-        "channels == 2");
+    Sound once = load(path);
+    ASSERT_EQ(once.channels, 1);
+    std::vector<short> both;
+    for (short sample : once.data)
+        both.insert(both.end(), {sample, sample});
+    start_music(path);
+    std::vector<short> out;
+    Output o = run([&] { out = stream_frames(MAX_BLOCK + 2 * int(once.data.size())); });
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(music_playing());
+    int start = find_start(out, both);
+    ASSERT_GE(start, 0) << "the file does not play from its start on both sides";
+    for (size_t i = 2 * start; i < out.size(); ++i)
+        ASSERT_EQ(out[i], both[(i - 2 * start) % both.size()]) << "frame " << i / 2;
 }
 
 TEST_F(Mp3, MissingMusicFileStopsTheMusicAndFreesTheAudioLock)

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The real game started on a copy of its data with one file damaged at a time:
+# a cut or broken model or material library ends the game through its one
+# fatal-error line, naming the file and the line, with status 1 (never an
+# abort); mono music plays on, and the game still quits normally.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
+
+e2e_init
+start_display
+export SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
+
+# the number of the first line of $2 that starts with $1 (a keyword and a space)
+first_line() { grep -n -m 1 "^$1 " "$2" | cut -d: -f1; }
+
+# A fresh copy of the data in $work/run; the caller then damages one file.
+fresh_copy() {
+    rm -rf "$work/run"
+    cp -r "$data" "$work/run"
+}
+
+# Run the game on $work/run; it must end with status 1 and the error line $1 last.
+expect_fatal() {
+    local status=0
+    (cd "$work/run" && HOME="$home" exec timeout 60 "$game" -window) >"$work/out.txt" 2>"$work/err.txt" ||
+        status=$?
+    [ "$status" -eq 1 ] || fail "$what: exit status $status, expected 1"
+    [ "$(tail -n 1 "$work/err.txt")" = "$1" ] || fail "$what: last error line is not '$1'"
+    echo "ok: $what"
+}
+
+# Replace line $1 of file $2 with the text $3.
+replace_line() {
+    awk -v n="$1" -v text="$3" 'NR == n { print text; next } { print }' "$2" >"$2.new"
+    mv "$2.new" "$2"
+}
+
+obj="$work/run/room.obj" mtl="$work/run/room.mtl"
+
+what="a model cut inside a face line"
+fresh_copy
+n=$(first_line f "$obj")
+head -n $((n - 1)) "$obj" >"$obj.new"
+sed -n "${n}p" "$obj" | awk '{ printf "%s %s %s", $1, $2, $3 }' >>"$obj.new"
+mv "$obj.new" "$obj"
+expect_fatal "ERROR: room.obj:$n: face needs three corners"
+
+what="a face index past the vertices"
+fresh_copy
+n=$(first_line f "$obj")
+replace_line "$n" "$obj" "f 1 2 $(($(grep -c '^v ' "$obj") + 1))"
+expect_fatal "ERROR: room.obj:$n: face index out of range"
+
+what="a malformed number"
+fresh_copy
+n=$(first_line v "$obj")
+replace_line "$n" "$obj" "v 1 2,5 3"
+expect_fatal "ERROR: room.obj:$n: malformed number"
+
+what="a material no library defines"
+fresh_copy
+n=$(first_line usemtl "$obj")
+replace_line "$n" "$obj" "usemtl no_such_material"
+expect_fatal "ERROR: room.obj:$n: unknown material no_such_material"
+
+what="an empty model"
+fresh_copy
+: >"$obj"
+expect_fatal "ERROR: room.obj:1: no triangles"
+
+what="a material library cut after bloom"
+fresh_copy
+n=$(first_line bloom "$mtl")
+head -n $((n - 1)) "$mtl" >"$mtl.new"
+printf 'bloom' >>"$mtl.new"
+mv "$mtl.new" "$mtl"
+expect_fatal "ERROR: room.mtl:$n: bloom needs a positive intensity"
+
+what="an empty material library"
+fresh_copy
+: >"$mtl"
+expect_fatal "ERROR: room.mtl:1: no material"
+
+# Mono music: the menu's track streams from the audio thread for a while, then
+# Escape quits the game as usual.
+what="mono music"
+fresh_copy
+python3 - "$work/mono.wav" <<'EOF'
+import math, struct, sys, wave
+out = wave.open(sys.argv[1], "wb")
+out.setnchannels(1)
+out.setsampwidth(2)
+out.setframerate(44100)
+out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 20))) for i in range(44100)))
+out.close()
+EOF
+lame --quiet "$work/mono.wav" "$work/run/lobby.mp3"
+data="$work/run"
+start_game 127.0.0.1:1
+wait_line "playing: lobby.mp3"
+sleep 2  # about twenty audio callbacks, each pulling music blocks
+kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended while the music played"
+press Escape
+status=0
+wait_exit || status=$?
+[ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
+! grep -q "ERROR" "$work/err.txt" "$work/out.txt" || fail "$what: an error was reported"
+echo "ok: $what"
+echo "damaged data files ok"
