@@ -28,7 +28,7 @@ JOBS=${JOBS:-3}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 usage() {
-    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -66,7 +66,7 @@ check() {
         mkdir -p "$BUILD/logs"
         rm -rf "$BUILD/check/$target"
         if fuzz "$target" "$BUILD/check/$target" -runs=$CHECK_RUNS -seed=$CHECK_SEED >"$log" 2>&1; then
-            echo "fuzz $target: $(ls "fuzz/corpus/$target" | wc -l) seeds, $CHECK_RUNS inputs, no finding"
+            echo "fuzz $target: $(find "fuzz/corpus/$target" -type f | wc -l) seeds, $CHECK_RUNS inputs, no finding"
         else
             echo "fuzz $target: FINDING, log in $log" >&2
             tail -n 40 "$log" >&2
