@@ -142,7 +142,7 @@ public:
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
     ~Text();
-    // render Latin-1 text, lines separated by "\n", into the label's alpha texture
+    // render Latin-1 text, lines separated by "\n", as white glyphs in a dark outline
     void init(TTF_Font* font, const std::string& text);
     // top-left corner at the current origin, in the current GL colour
     void draw() const;
