@@ -228,10 +228,12 @@ const float DIGIT_WIDTH = 20;           // pixels
 const float DIGIT_HEIGHT = 32;          // pixels
 const float DIGIT_TEXTURE_SPAN = 0.078125f;  // 20 of the strip's 256 texels
 const int MAX_DIGITS = 10;
-// A dark ring one pixel wide drawn under the digits, so that a read-out shows
-// over white window panes and pale plaster as well as over the dark floor.
+// A dark ring one pixel wide, and a shadow one pixel further down and to the
+// right, drawn under the digits, so that a read-out shows over white window
+// panes and pale plaster as well as over the dark floor.
 const float OUTLINE_ALPHA = 0.6f;  // per pass; the overlapping passes darken it further
-const float OUTLINE_OFFSETS[][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+const float OUTLINE_OFFSETS[][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1},
+                                    {0, 1},   {1, 1},  {2, 1},  {1, 2},  {2, 2}};
 
 Vertex digit_vertex(float x, float y, float s, float t)
 {

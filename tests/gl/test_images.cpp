@@ -384,7 +384,7 @@ TEST_F(Images, DrawNumberKeepsADarkOutlineOverWhite)
     std::array<int, 2> cells = darkest_and_brightest(39, 99, 101, 133);
     EXPECT_LT(cells[0], 100) << "white digits vanish into a white background";
     EXPECT_GT(cells[1], 200);  // the digits stay bright
-    // the ring is one pixel wide: two pixels off the read-out the background is untouched
+    // ring and shadow hug the digits: further off the read-out the background is untouched
     EXPECT_EQ(darkest_and_brightest(37, 97, 103, 98)[0], 255);
     EXPECT_EQ(darkest_and_brightest(102, 97, 103, 135)[0], 255);
     EXPECT_EQ(darkest_and_brightest(37, 134, 103, 135)[0], 255);
