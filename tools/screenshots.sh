@@ -92,23 +92,16 @@ keep play
 rest_contrast=$(measure contrast "$docs/play.png" "$CLOCK" "$GAME_SCORE" "$SHAPE_SCORE")
 rest_blown=$(measure blown "$docs/play.png")
 
-# orbit: drag with the right button, let the camera settle, then back to the start
-xdotool mousedown 3 mousemove_relative --sync -- -160 -90 mouseup 3
-wait_still "the camera after the orbit" "$VIEW"
-orbit_contrast=$(measure contrast "$work/now.png" "$CLOCK" "$GAME_SCORE" "$SHAPE_SCORE")
-cp "$work/now.png" "$work/orbit.png"
-xdotool mousedown 3 mousemove_relative --sync -- 160 90 mouseup 3
-xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
-wait_still "the camera back at the start" "$VIEW"
-
 press space
 wait_screen "the STOP control" motor_stop_shown
 sleep 1
 cut_from=$(audio_bytes)
+# held briefly: the middle of the first target is a shallow groove, and a deeper
+# cut would break the piece
 xdotool mousedown 1
-sleep 1.2
+sleep 1
 shot now
-sleep 0.6
+sleep 0.3
 xdotool mouseup 1
 cut_to=$(audio_bytes)
 keep cutting
@@ -118,6 +111,15 @@ cut_blown=$(measure blown "$docs/cutting.png")
 cut_mix=$(measure mix "$work/audio.raw" $((cut_from + 17640)) "$cut_to")
 press space
 wait_screen "the START control" motor_start_shown
+
+# orbit: drag with the right button, let the camera settle, then back to the start
+xdotool mousedown 3 mousemove_relative --sync -- -160 -90 mouseup 3
+wait_still "the camera after the orbit" "$VIEW"
+orbit_contrast=$(measure contrast "$work/now.png" "$CLOCK" "$GAME_SCORE" "$SHAPE_SCORE")
+cp "$work/now.png" "$work/orbit.png"
+xdotool mousedown 3 mousemove_relative --sync -- 160 90 mouseup 3
+xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
+wait_still "the camera back at the start" "$VIEW"
 
 # the cheat's 5000 points, so that the shop shows its BUY buttons
 press d u l e x F2
