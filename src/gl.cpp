@@ -437,6 +437,8 @@ namespace {
 
 const SDL_Color TEXT_FOREGROUND = {255, 255, 255, 0};
 const SDL_Color TEXT_BACKGROUND = {0, 0, 0, 0};
+// opacity of the dark ring one pixel wide around every glyph of a label
+const float LABEL_OUTLINE_ALPHA = 0.85f;
 
 struct SurfaceFreer {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
@@ -503,6 +505,26 @@ std::vector<Surface> render_lines(TTF_Font* font, const std::string& text)
     return lines;
 }
 
+// Glyph coverage to luminance and alpha: the glyphs in white over a dark ring
+// one pixel wide, so that a label reads over white panes as over the dark floor.
+std::vector<unsigned char> outline_label(const std::vector<unsigned char>& coverage, int width, int height)
+{
+    std::vector<unsigned char> out(coverage.size() * 2);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int ring = 0;
+            for (int v = std::max(y - 1, 0); v <= std::min(y + 1, height - 1); v++)
+                for (int u = std::max(x - 1, 0); u <= std::min(x + 1, width - 1); u++)
+                    ring = std::max(ring, int(coverage[size_t(v) * width + u]));
+            size_t i = size_t(y) * width + x;
+            float glyph = coverage[i] / 255.0f;
+            float alpha = glyph + LABEL_OUTLINE_ALPHA * ring / 255.0f * (1 - glyph);
+            out[2 * i] = (unsigned char)(alpha > 0 ? glyph / alpha * 255 + 0.5f : 0);
+            out[2 * i + 1] = (unsigned char)(alpha * 255 + 0.5f);
+        }
+    return out;
+}
+
 }  // namespace
 
 Image::~Image()
@@ -566,7 +588,7 @@ void Text::init(TTF_Font* font, const std::string& text)
     width = round_power2(text_width);
     height = round_power2(text_height);
 
-    // the renderer's pixel values are the glyph coverage: they become alpha
+    // the renderer's pixel values are the glyph coverage: the glyphs' opacity
     std::vector<unsigned char> pixels(size_t(width) * height, 0);
     unsigned char* row = pixels.data();
     for (Surface& line : lines) {
@@ -575,7 +597,8 @@ void Text::init(TTF_Font* font, const std::string& text)
             memcpy(row, source + y * line->pitch, line->w);
         line.reset();
     }
-    upload_flat(&m_texture, GL_NEAREST, GL_ALPHA, width, height, pixels.data());
+    upload_flat(&m_texture, GL_NEAREST, GL_LUMINANCE_ALPHA, width, height,
+                outline_label(pixels, width, height).data());
 }
 
 void Text::draw() const

@@ -1,13 +1,16 @@
 // sdl_gles.cpp: one GL ES context kept for the whole run, and an EGL window surface
 // for whichever X11 window SDL 1.2 currently shows
 #include "sdl_gles.h"
+#include "sdl_gles_internal.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 struct SDL_GLES_Context {
     EGLContext context;
@@ -62,8 +65,19 @@ bool get_x11_info(Display** x_display, Window* window)
     return true;
 }
 
-// The config must match the visual that SDL gave the window, or the surface
-// cannot be created on it; take the first matching config, else the first one.
+// The traits of every config that meets the requested sizes, in EGL's order.
+std::vector<SDL_GLES_ConfigTraits> config_traits(const EGLConfig* configs, int count)
+{
+    std::vector<SDL_GLES_ConfigTraits> traits(size_t(count), SDL_GLES_ConfigTraits{0, 0});
+    for (int i = 0; i < count; i++) {
+        EGLint depth = 0, visual = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_DEPTH_SIZE, &depth);
+        eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
+        traits[size_t(i)] = SDL_GLES_ConfigTraits{int(depth), unsigned(visual)};
+    }
+    return traits;
+}
+
 bool choose_config(Display* x_display, Window window, EGLConfig* config)
 {
     EGLint wanted[2 * SDL_GLES_NUM_ATTRS + 5];
@@ -79,28 +93,43 @@ bool choose_config(Display* x_display, Window window, EGLConfig* config)
         }
     wanted[n] = EGL_NONE;
 
-    EGLConfig configs[64];
+    // every config that meets the request: the deep one for the visual may lie far down the list
     EGLint count = 0;
-    if (!eglChooseConfig(display, wanted, configs, 64, &count) || count == 0)
+    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0)
+        return egl_error("eglChooseConfig") == 0;
+    std::vector<EGLConfig> configs(static_cast<size_t>(count));
+    if (!eglChooseConfig(display, wanted, configs.data(), count, &count) || count <= 0)
         return egl_error("eglChooseConfig") == 0;
 
     XWindowAttributes window_attributes;
-    VisualID visual = 0;
+    unsigned visual = 0;
     if (window && XGetWindowAttributes(x_display, window, &window_attributes))
-        visual = XVisualIDFromVisual(window_attributes.visual);
-    *config = configs[0];
-    for (int i = 0; i < count; i++) {
-        EGLint id = 0;
-        eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &id);
-        if (VisualID(id) == visual) {
-            *config = configs[i];
-            break;
-        }
-    }
+        visual = unsigned(XVisualIDFromVisual(window_attributes.visual));
+    std::vector<SDL_GLES_ConfigTraits> traits = config_traits(configs.data(), count);
+    *config = configs[SDL_GLES_PickConfig(traits.data(), count, visual)];
     return true;
 }
 
 }  // namespace
+
+// The config must match the visual that SDL gave the window, or the surface
+// cannot be created on it. Among the matches, a deep depth buffer resolves the
+// room's far walls, which flicker with 16 bits, so it is taken where the visual
+// offers one; else the first match (EGL lists the smallest depth that meets
+// the request first); with no match at all, the first config.
+int SDL_GLES_PickConfig(const SDL_GLES_ConfigTraits* configs, int count, unsigned visual)
+{
+    int first = -1;
+    for (int i = 0; i < count; i++) {
+        if (configs[i].visual != visual)
+            continue;
+        if (configs[i].depth >= SDL_GLES_DEEP_DEPTH_BITS)
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return std::max(first, 0);
+}
 
 int SDL_GLES_Init(Uint32 version)
 {

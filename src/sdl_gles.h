@@ -21,7 +21,9 @@ struct SDL_GLES_Context;
 // Call after SDL_Init(SDL_INIT_VIDEO) and before the first SDL_SetVideoMode.
 // Returns 0, or -1 with SDL_GetError() saying why.
 int SDL_GLES_Init(Uint32 version);
-// request a config attribute for the context made next; -1 for an unknown attribute
+// Request a config attribute for the context made next; -1 for an unknown attribute.
+// Sizes are the least accepted; the depth buffer is 24 bits wherever the
+// window's visual offers one, whatever smaller depth was asked for.
 int SDL_GLES_SetAttribute(SDL_GLES_Attr attr, int value);
 // Create the context for the current SDL window's visual; null (with SDL_GetError()) on failure.
 SDL_GLES_Context* SDL_GLES_CreateContext();

@@ -15,6 +15,25 @@ import wave
 
 import numpy as np
 
+# The game's mixer adds the music and every playing effect at the level it was
+# recorded at and clips the sum. So the files' peaks, as decoded, form a budget:
+# what can sound together must stay below full scale. During play that is the
+# music, the motor, one cutting loop (with the lightsaber's hum beside its hit),
+# the coin ringing on after a banked piece, or, once cutting has stopped, the
+# explosion or the overheat voice in the cutting loop's place:
+#   0.36 + 0.10 + 0.30 + 0.06 + 0.12 = 0.94.
+# Around the menus, the shop and the result screen only the lobby music plays
+# under one effect at a time.
+PEAKS = {
+    "music": 0.36,
+    "motor": 0.10,
+    "cutting": 0.30,       # cutting, sanding, lightsaberhit
+    "hum": 0.06,           # lightsaberalways
+    "coin": 0.12,
+    "mishap": 0.30,        # explosion, overheated
+    "lobby_effect": 0.60,  # buy, awwyeah, hayjoo
+}
+
 RATE = 44100
 FRAME = 1152           # samples per MPEG-1 layer III frame
 DECODER_DELAY = 1105   # lame's encoder delay plus libmad's decoder delay, in samples
@@ -57,8 +76,26 @@ def _frames(data):
     return offsets
 
 
-def encode(pcm, path, kbps=96):
-    """A one-shot sound."""
+def fit_peak(write, pcm, path, peak):
+    """Runs write(pcm scaled, path) so that the file decodes with its peak just under `peak`:
+    encoding moves the peaks, so the scale is found by decoding the result."""
+    pcm = np.asarray(pcm, float)
+    scale = peak / np.abs(pcm).max()
+    for attempt in range(8):
+        write(pcm * scale, path)
+        got = np.abs(decode(path)).max()
+        if 0.95 * peak <= got <= peak:
+            return
+        # the encoder's rounding moves the peak about: aim lower with every try
+        scale *= (0.985 - 0.01 * attempt) * peak / got
+    if got > peak:
+        raise SystemExit("%s: decodes with peak %.3f, over its budget of %.3f" % (path, got, peak))
+
+
+def encode(pcm, path, kbps=96, peak=None):
+    """A one-shot sound; with `peak`, scaled to decode with that peak at most."""
+    if peak is not None:
+        return fit_peak(lambda x, p: encode(x, p, kbps), pcm, path, peak)
     stereo = np.asarray(pcm).ndim == 2
     with tempfile.TemporaryDirectory() as tmp:
         wav_path = os.path.join(tmp, "in.wav")
@@ -78,9 +115,12 @@ def seam_envelope(n):
     return env
 
 
-def encode_loop(pcm, path, kbps=96):
+def encode_loop(pcm, path, kbps=96, peak=None):
     """A sound that loops: `pcm` is one period of a periodic signal whose length is a whole
-    number of MP3 frames. The file decodes (with libmad) to exactly that period."""
+    number of MP3 frames. The file decodes (with libmad) to exactly that period; with
+    `peak`, its peak at most that."""
+    if peak is not None:
+        return fit_peak(lambda x, p: encode_loop(x, p, kbps), pcm, path, peak)
     pcm = np.asarray(pcm, float)
     n = len(pcm)
     assert n % FRAME == 0, "a loop must last a whole number of frames"

@@ -1,14 +1,14 @@
 # music.py: the four music tracks, composed in code (python3-midiutil), played by fluidsynth
 # with the General MIDI soundfont of fluid-soundfont-gm and encoded as looping stereo MP3
-# (mp3.py). Each piece is written three times in a row; the middle pass, with the tails of
-# the first ringing into it, becomes the loop.
+# (mp3.py) at the music's share of the peak budget (mp3.PEAKS). Each piece is written
+# three times in a row; the middle pass, with the tails of the first ringing into it,
+# becomes the loop.
 import os
 import random
 import subprocess
 import sys
 import tempfile
 
-import numpy as np
 from midiutil import MIDIFile
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -218,14 +218,15 @@ def render(song, tmp):
     start = period - LEAD_IN
     loop = pcm[start:start + period]
     assert len(loop) == period, "%s: rendering too short" % song.name
-    return loop * (0.89 / np.abs(loop).max())
+    return loop
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         for song in SONGS:
-            mp3.encode_loop(render(song, tmp), os.path.join(OUT, song.name + ".mp3"), kbps=112)
+            mp3.encode_loop(render(song, tmp), os.path.join(OUT, song.name + ".mp3"), kbps=112,
+                            peak=mp3.PEAKS["music"])
 
 
 if __name__ == "__main__":

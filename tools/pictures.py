@@ -82,7 +82,8 @@ def plate(w, h, seed, radius=14, frame=5, dark_wood=False):
 
 
 def draw_text(img, text, size, centre=None, pos=None, fnt="VeraBd.ttf", fill=CREAM, glow=None):
-    """Cream letters with a dark drop shadow and an optional warm glow behind them."""
+    """Cream letters in a dark outline with a dark drop shadow, and an optional warm glow
+    behind them: legible on the light wood of the plates as on whatever the 3-D view shows."""
     f = font(fnt, size)
     d = ImageDraw.Draw(img)
     box = d.textbbox((0, 0), text, font=f)
@@ -98,8 +99,10 @@ def draw_text(img, text, size, centre=None, pos=None, fnt="VeraBd.ttf", fill=CRE
         ImageDraw.Draw(g).text((x, y), text, font=f, fill=glow)
         layer = Image.alpha_composite(layer, g.filter(ImageFilter.GaussianBlur(size / 6)))
         ld = ImageDraw.Draw(layer)
-    ld.text((x + max(1, size // 18), y + max(1, size // 18)), text, font=f, fill=DARK + (220,))
-    ld.text((x, y), text, font=f, fill=fill + (255,))
+    stroke = max(1, size // 16)
+    ld.text((x + max(1, size // 18), y + max(1, size // 18)), text, font=f, fill=DARK + (220,),
+            stroke_width=stroke, stroke_fill=DARK + (220,))
+    ld.text((x, y), text, font=f, fill=fill + (255,), stroke_width=stroke, stroke_fill=DARK + (235,))
     return Image.alpha_composite(img, layer)
 
 
@@ -285,16 +288,22 @@ def check_box(name, good):
 
 
 def help_picture():
-    """450 x 128 panel of the controls below the help text."""
-    img = plate(450, 128, 140, radius=16, frame=6, dark_wood=True)
-    rows = [("Mouse", "move the chisel, hold a button to cut"),
+    """450 x 190 panel of the controls below the help text: key caps on the left, what they
+    do on the right, in cream on dark wood with the lettering's dark shadow."""
+    rows = [("Left button", "hold on the wood to cut"),
+            ("Right drag", "orbit the camera round the lathe"),
+            ("Wheel", "zoom in and out"),
             ("Space", "motor on / off"),
             ("1 - 7", "choose a chisel"),
-            ("S, W A S D", "step back and walk about the shop"),
-            ("Wheel", "zoom")]
+            ("S, W A S D", "walk about the workshop"),
+            ("Escape", "end the game (Y / N)")]
+    img = plate(450, 36 + 22 * len(rows), 140, radius=16, frame=6, dark_wood=True)
     for i, (key, what) in enumerate(rows):
-        img = draw_text(img, key, 15, pos=(22, 14 + 20 * i), fill=(255, 196, 100))
-        img = draw_text(img, what, 15, pos=(130, 14 + 20 * i), fnt="Vera.ttf")
+        y = 16 + 22 * i
+        cap = ImageDraw.Draw(img)
+        cap.rounded_rectangle((16, y - 2, 124, y + 18), 4, fill=(36, 22, 12, 235), outline=(150, 110, 60, 255))
+        img = draw_text(img, key, 14, centre=(70, y + 8), fill=(255, 196, 100))
+        img = draw_text(img, what, 15, pos=(136, y), fnt="Vera.ttf")
     save(img, "help.png")
 
 
@@ -341,9 +350,15 @@ def failed_stamp():
     alpha = ink * np.clip(0.55 + 0.7 * wear, 0, 1)
     rgb = np.zeros((h, w, 3))
     rgb[...] = (200, 24, 20)
-    img = Image.fromarray(rgb.astype(np.uint8), "RGB").convert("RGBA")
-    img.putalpha(Image.fromarray(np.clip(alpha, 0, 255).astype(np.uint8), "L"))
-    save(img, "failed.png")
+    ink_img = Image.fromarray(rgb.astype(np.uint8), "RGB").convert("RGBA")
+    ink_img.putalpha(Image.fromarray(np.clip(alpha, 0, 255).astype(np.uint8), "L"))
+    # stamped on a pale card, so that the red reads over the dark wood and the room alike
+    card = Image.new("L", (w * S, h * S), 0)
+    ImageDraw.Draw(card).rounded_rectangle((18 * S, 18 * S, (w - 18) * S, (h - 18) * S), 12 * S, fill=215)
+    card = card.rotate(-8, resample=Image.BICUBIC, center=(w * S / 2, h * S / 2)).resize((w, h), Image.LANCZOS)
+    img = Image.new("RGBA", (w, h), (246, 236, 214, 0))
+    img.putalpha(card)
+    save(Image.alpha_composite(img, ink_img), "failed.png")
 
 
 def main():

@@ -1,6 +1,8 @@
 # sounds.py: the sound effects, synthesised with numpy (loops built from whole numbers of
 # cycles and circular noise so that they repeat seamlessly), voices from espeak-ng shaped
-# with sox, all encoded to 44 100 Hz MP3 by lame (mp3.py).
+# with sox, all encoded to 44 100 Hz MP3 by lame (mp3.py) at the peaks of mp3.PEAKS.
+# The cutting loops are limited to a small crest factor, so that at their share of the
+# peak budget they still sound well above the motor (CUT_OVER_MOTOR_DB, checked).
 import os
 import subprocess
 import sys
@@ -13,6 +15,7 @@ import mp3  # noqa: E402
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "data")
 RATE = mp3.RATE
+CUT_OVER_MOTOR_DB = 6.0  # least loudness (RMS) of every cutting loop above the motor
 
 
 def frames(seconds):
@@ -47,6 +50,11 @@ def normalise(x, peak):
     return x * (peak / np.abs(x).max())
 
 
+def limit(x, drive):
+    """A soft limiter: raises the quiet parts towards the peaks (a smaller crest factor)."""
+    return np.tanh(drive * normalise(x, 1)) / np.tanh(drive)
+
+
 def motor(rng):
     """The lathe's motor: 24 Hz rotation with its harmonics, mains hum, a fan's rush and a
     faint whine, all in whole cycles of the 4.2-second loop."""
@@ -59,8 +67,7 @@ def motor(rng):
     x += 0.5 * tone(n, round(100 * secs)) + 0.2 * tone(n, round(200 * secs))
     x += 0.08 * tone(n, round(rot * 30 * secs)) * (1 + 0.3 * tone(n, round(rot * secs)))
     fan = circular_noise(rng, n, 80, 2500, -4) * (1 + 0.25 * tone(n, round(rot * secs)))
-    x = normalise(x, 1.0) + 0.45 * fan
-    return normalise(x, 0.32)
+    return normalise(x, 1.0) + 0.45 * fan
 
 
 def cutting(rng):
@@ -80,7 +87,7 @@ def cutting(rng):
     crackle = np.real(np.fft.irfft(np.fft.rfft(crackle) * (np.fft.rfftfreq(n, 1 / RATE) > 1500), n))
     body = 0.25 * circular_noise(rng, n, 150, 600) * pulse
     x = normalise(x, 1) + 0.5 * normalise(crackle, 1) + body
-    return normalise(x, 0.45)
+    return limit(x, 3.0)
 
 
 def sanding(rng):
@@ -90,7 +97,7 @@ def sanding(rng):
     strokes = 0.55 + 0.45 * np.sin(np.pi * 3 * np.arange(n) / n) ** 2
     rumble = 0.3 * circular_noise(rng, n, 120, 500)
     x = (grit + rumble) * strokes
-    return normalise(x, 0.33)
+    return limit(x, 4.0)
 
 
 def lightsaber_hum(rng):
@@ -104,8 +111,7 @@ def lightsaber_hum(rng):
             x += (0.8 / k) * tone(n, c * k, k * 0.7)
     wobble = 1 + 0.15 * tone(n, round(0.65 * secs * 3) or 2)
     buzz = circular_noise(rng, n, 2000, 6000) * 0.05
-    x = normalise(x, 1) * wobble + buzz
-    return normalise(x, 0.3)
+    return normalise(x, 1) * wobble + buzz
 
 
 def lightsaber_hit(rng):
@@ -120,7 +126,7 @@ def lightsaber_hit(rng):
     sizzle = circular_noise(rng, n, 2500, 12000, 1)
     bursts = 0.5 + 0.5 * np.abs(circular_noise(rng, n, 4, 30))
     x = normalise(x, 1) + 0.8 * sizzle * bursts
-    return normalise(x, 0.42)
+    return limit(x, 2.5)
 
 
 def decay(n, tau):
@@ -145,19 +151,21 @@ def explosion(rng):
     debris = band(debris, 800, 8000) * np.exp(-t * 1.2)
     x = normalise(crack, 1) + 0.9 * normalise(thud, 1) + 0.5 * normalise(rumble, 1) + 0.6 * normalise(debris, 1)
     x[:60] *= np.linspace(0, 1, 60)
-    return normalise(x, 0.9)
+    return limit(x, 2.0)
 
 
-def overheated(rng):
-    """A hot blade: a hiss of steam, a falling whistle and a metallic ping."""
-    n = int(1.6 * RATE)
+def overheated(rng, tmp):
+    """The hot blade hisses and pings, and a voice says what happened: "Chisel overheated!"."""
+    voice = speak("Chisel overheated!", "en+m3", 40, 150, tmp, "overheated", ["highpass", "120"])
+    voice = limit(voice[:, 0] if voice.ndim == 2 else voice, 3.0)
+    start = int(0.25 * RATE)
+    n = start + len(voice) + int(0.3 * RATE)
     t = np.arange(n) / RATE
-    hiss = band(rng.standard_normal(n), 3000, 14000) * (1 - np.exp(-t * 40)) * np.exp(-t * 2.2)
-    whistle_f = 2400 * np.exp(-t * 0.9)
-    whistle = np.sin(2 * np.pi * np.cumsum(whistle_f) / RATE) * np.exp(-t * 1.8) * (1 - np.exp(-t * 30))
-    ping = sum(np.sin(2 * np.pi * f * t) * np.exp(-t * d) for f, d in ((1870, 6), (3130, 9), (4410, 12)))
-    x = 0.7 * normalise(hiss, 1) + 0.35 * whistle + 0.4 * normalise(ping, 1)
-    return normalise(x, 0.7)
+    hiss = band(rng.standard_normal(n), 3000, 14000) * (1 - np.exp(-t * 40)) * np.exp(-t * 4)
+    ping = sum(np.sin(2 * np.pi * f * t) * np.exp(-t * d) for f, d in ((1870, 9), (3130, 12), (4410, 15)))
+    x = 0.35 * normalise(hiss, 1) + 0.25 * normalise(ping, 1)
+    x[start:start + len(voice)] += voice
+    return x
 
 
 def coin(rng):
@@ -173,7 +181,7 @@ def coin(rng):
         x += on * note * np.exp(-tt * (10 if start else 30))
     x = band(np.concatenate([x, np.zeros(2000)]), 300, 12000)[:n]
     x[-400:] *= np.linspace(1, 0, 400)
-    return normalise(x, 0.5)
+    return x
 
 
 def buy(rng):
@@ -186,8 +194,7 @@ def buy(rng):
     bell_t = np.clip(t - 0.12, 0, None)
     bell = (t > 0.12) * sum(a * np.sin(2 * np.pi * f * bell_t) * np.exp(-bell_t * d)
                             for f, a, d in ((1568, 1.0, 3.5), (3920, 0.5, 5), (4704, 0.35, 6), (6272, 0.2, 8)))
-    x = 0.6 * normalise(clack, 1) + 0.35 * normalise(rattle, 1) + 0.6 * normalise(bell, 1)
-    return normalise(x, 0.7)
+    return 0.6 * normalise(clack, 1) + 0.35 * normalise(rattle, 1) + 0.6 * normalise(bell, 1)
 
 
 def speak(text, voice, pitch, speed, tmp, name, extra_sox=()):
@@ -205,7 +212,7 @@ def awwyeah(rng, tmp):
     voice = speak("Awwwww yeah!", "en-us+m3", 35, 110, tmp, "aww",
                   ["pitch", "-250", "overdrive", "4", "gain", "-6", "reverb", "25", "50", "60"])
     voice = voice[:, 0] if voice.ndim == 2 else voice
-    return normalise(np.concatenate([voice, np.zeros(2000)]), 0.85)
+    return np.concatenate([voice, np.zeros(2000)])
 
 
 def hayjoo(rng, tmp):
@@ -236,23 +243,42 @@ def hayjoo(rng, tmp):
     claps[:, 1] = band(claps[:, 1], 800, 9000)
     fade = np.ones(n)
     fade[-int(0.6 * RATE):] = np.linspace(1, 0, int(0.6 * RATE))
-    x = (normalise(mix, 1) + 0.35 * normalise(claps, 1)) * fade[:, None]
-    return normalise(x, 0.85)
+    return (normalise(mix, 1) + 0.35 * normalise(claps, 1)) * fade[:, None]
+
+
+def rms_db(path):
+    x = mp3.decode(path)
+    return 10 * np.log10(np.mean(x ** 2))
+
+
+def check_cutting_over_motor():
+    motor = rms_db(os.path.join(OUT, "motor.mp3"))
+    for name in ("cutting.mp3", "sanding.mp3", "lightsaberhit.mp3"):
+        over = rms_db(os.path.join(OUT, name)) - motor
+        if over < CUT_OVER_MOTOR_DB:
+            raise SystemExit("%s: only %.1f dB above the motor, %.0f wanted" % (name, over, CUT_OVER_MOTOR_DB))
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    loops = [("motor.mp3", motor, 1), ("cutting.mp3", cutting, 2), ("sanding.mp3", sanding, 3),
-             ("lightsaberalways.mp3", lightsaber_hum, 4), ("lightsaberhit.mp3", lightsaber_hit, 5)]
-    for name, make, seed in loops:
-        mp3.encode_loop(make(np.random.default_rng(seed)), os.path.join(OUT, name), kbps=80)
-    shots = [("explosion.mp3", explosion, 6), ("overheated.mp3", overheated, 7), ("coin.mp3", coin, 8),
-             ("buy.mp3", buy, 9)]
-    for name, make, seed in shots:
-        mp3.encode(make(np.random.default_rng(seed)), os.path.join(OUT, name), kbps=96)
+    P = mp3.PEAKS
+    loops = [("motor.mp3", motor, 1, P["motor"]), ("cutting.mp3", cutting, 2, P["cutting"]),
+             ("sanding.mp3", sanding, 3, P["cutting"]), ("lightsaberalways.mp3", lightsaber_hum, 4, P["hum"]),
+             ("lightsaberhit.mp3", lightsaber_hit, 5, P["cutting"])]
+    for name, make, seed, peak in loops:
+        mp3.encode_loop(make(np.random.default_rng(seed)), os.path.join(OUT, name), kbps=80, peak=peak)
+    shots = [("explosion.mp3", explosion, 6, P["mishap"]), ("coin.mp3", coin, 8, P["coin"]),
+             ("buy.mp3", buy, 9, P["lobby_effect"])]
+    for name, make, seed, peak in shots:
+        mp3.encode(make(np.random.default_rng(seed)), os.path.join(OUT, name), kbps=96, peak=peak)
     with tempfile.TemporaryDirectory() as tmp:
-        mp3.encode(awwyeah(np.random.default_rng(10), tmp), os.path.join(OUT, "awwyeah.mp3"), kbps=96)
-        mp3.encode(hayjoo(np.random.default_rng(11), tmp), os.path.join(OUT, "hayjoo.mp3"), kbps=112)
+        mp3.encode(overheated(np.random.default_rng(7), tmp), os.path.join(OUT, "overheated.mp3"), kbps=96,
+                   peak=P["mishap"])
+        mp3.encode(awwyeah(np.random.default_rng(10), tmp), os.path.join(OUT, "awwyeah.mp3"), kbps=96,
+                   peak=P["lobby_effect"])
+        mp3.encode(hayjoo(np.random.default_rng(11), tmp), os.path.join(OUT, "hayjoo.mp3"), kbps=112,
+                   peak=P["lobby_effect"])
+    check_cutting_over_motor()
 
 
 if __name__ == "__main__":

@@ -2,13 +2,16 @@
 // checked in a real GL ES 1.1 context by reading state and pixels back
 #include <gtest/gtest.h>
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "common.h"
 #include "gl.h"
 #include "glu.h"
+#include "sdl_gles_internal.h"
 
 namespace {
 
@@ -255,4 +258,69 @@ TEST(Window, GetEventKeepsWhereThePointerWasLast)
     EXPECT_GE(returned, 3) << "the pointer events are handed on all the same";
     EXPECT_EQ(pointer_position().x, 300);
     EXPECT_EQ(pointer_position().y, 40);
+}
+
+TEST(Window, DepthBufferOfTheContextIs24Bits)
+{
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLint id = 0, depth = 0, count = 0;
+    ASSERT_TRUE(eglQueryContext(display, eglGetCurrentContext(), EGL_CONFIG_ID, &id));
+    const EGLint by_id[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config;
+    ASSERT_TRUE(eglChooseConfig(display, by_id, &config, 1, &count));
+    ASSERT_EQ(count, 1);
+    eglGetConfigAttrib(display, config, EGL_DEPTH_SIZE, &depth);
+    EXPECT_GE(depth, SDL_GLES_DEEP_DEPTH_BITS);
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    EXPECT_GE(bits, SDL_GLES_DEEP_DEPTH_BITS);
+
+    // Two walls one unit apart, 100 units away, with the near plane at 0.01:
+    // 16 bits give both the same depth there and the far wall, drawn first, wins.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45, float(scr_width) / float(scr_height), 0.01f, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    {
+        GLState state;
+        state.enable(GL_DEPTH_TEST);
+        const float walls[2][4] = {{-101, 1, 0, 0}, {-100, 0, 1, 0}};  // z, then the colour
+        for (const auto& wall : walls) {
+            glColor4f(wall[1], wall[2], wall[3], 1);
+            Vertex quad[6] = {};
+            const float corners[6][2] = {{-50, -50}, {50, -50}, {-50, 50}, {-50, 50}, {50, -50}, {50, 50}};
+            for (int i = 0; i < 6; i++)
+                quad[i].pos = vec3(corners[i][0], corners[i][1], wall[0]);
+            draw_array(GL_TRIANGLES, quad, 6);
+        }
+    }
+    glColor4f(1, 1, 1, 1);
+    unsigned char pixel[4];
+    glReadPixels(scr_width / 2, scr_height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255) << "the nearer wall is hidden by the one behind it";
+}
+
+TEST(Window, ConfigChoiceKeepsTheVisualAndTakesTheDeepestDepthOffered)
+{
+    const unsigned WINDOW = 33, OTHER = 34;
+    struct Case {
+        const char* what;
+        std::vector<SDL_GLES_ConfigTraits> configs;  // in EGL's order: smaller depths first
+        int picked;
+    };
+    const Case cases[] = {
+        {"24 bits offered", {{16, WINDOW}, {24, WINDOW}, {32, WINDOW}}, 1},
+        {"only 16 bits for the window", {{16, OTHER}, {16, WINDOW}, {24, OTHER}}, 1},
+        {"no depth buffer deep enough anywhere", {{16, OTHER}, {16, WINDOW}}, 1},
+        {"the visual before the depth", {{24, OTHER}, {16, WINDOW}, {24, WINDOW}}, 2},
+        {"no config for the window's visual", {{16, OTHER}, {24, OTHER}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SDL_GLES_PickConfig(c.configs.data(), int(c.configs.size()), WINDOW), c.picked);
+    }
 }

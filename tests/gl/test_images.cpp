@@ -112,6 +112,20 @@ void write_digits(const std::string& path)
                           [](int x, int, unsigned char* p) { *p = x < 200 ? digit_level(x / 20) : 0; }));
 }
 
+// the darkest and brightest grey level (channel mean) of a screen rectangle, y down
+std::array<int, 2> darkest_and_brightest(int x0, int y0, int x1, int y1)
+{
+    std::array<int, 2> range = {255, 0};
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            std::array<int, 3> p = pixel_at(x, y);
+            int grey = (p[0] + p[1] + p[2]) / 3;
+            range[0] = std::min(range[0], grey);
+            range[1] = std::max(range[1], grey);
+        }
+    return range;
+}
+
 }  // namespace
 
 TEST_F(Images, PaddedPictureDrawsAtItsSizeWithInvisiblePadding)
@@ -298,6 +312,23 @@ TEST_F(Labels, LineBreaksAndEmptyText)
     EXPECT_TRUE(near_color(pixel_at(0, 0), {0, 0, 0}, 0));
 }
 
+TEST_F(Labels, GlyphsKeepADarkOutlineOverWhite)
+{
+    const std::string text = "Score 0123";
+    Text label;
+    label.init(vera, text);
+    int w = line_width(text), h = line_height();
+    begin_hud(1, 1, 1);
+    glTranslatef(20, 20, 0);
+    label.draw();
+    std::array<int, 2> box = darkest_and_brightest(19, 19, 21 + w, 21 + h);
+    EXPECT_LT(box[0], 64) << "a white label vanishes into a white background";
+    EXPECT_EQ(box[1], 255);
+    // the ring hugs the glyphs: below the line and right of the text, plain white
+    EXPECT_EQ(darkest_and_brightest(20, 22 + h, 20 + label.width, 20 + label.height)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(22 + w, 20, 20 + label.width, 20 + h)[0], 255);
+}
+
 TEST_F(Images, DrawNumberShowsTheLastCountDigits)
 {
     write_digits(dir.file("digits.png"));
@@ -342,6 +373,26 @@ TEST_F(Images, DrawNumberShowsTheLastCountDigits)
         EXPECT_FALSE(any_lit(40 + 20 * c.count, 100, 60 + 20 * c.count, 132));
         EXPECT_FALSE(any_lit(20, 100, 40, 132));
     }
+}
+
+TEST_F(Images, DrawNumberKeepsADarkOutlineOverWhite)
+{
+    write_digits(dir.file("digits.png"));
+    begin_hud(1, 1, 1);
+    glTranslatef(40, 100, 0);
+    draw_number(808, 3);
+    std::array<int, 2> cells = darkest_and_brightest(39, 99, 101, 133);
+    EXPECT_LT(cells[0], 100) << "white digits vanish into a white background";
+    EXPECT_GT(cells[1], 200);  // the digits stay bright
+    // ring and shadow hug the digits: further off the read-out the background is untouched
+    EXPECT_EQ(darkest_and_brightest(37, 97, 103, 98)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(102, 97, 103, 135)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(37, 134, 103, 135)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(37, 97, 38, 135)[0], 255);
+    // the current colour is the digits' and stays as it was
+    GLfloat current[4];
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_EQ(current[0] + current[1] + current[2] + current[3], 4.0f);
 }
 
 TEST_F(ImagesDeathTest, DrawNumberNeedsANonNegativeValue)
