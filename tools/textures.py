@@ -133,7 +133,7 @@ def panelling():
     tone = (0.85 + 0.25 * rng.random(8))[board]
     grain = periodic_noise(rng, size, 1.4)
     streak = np.sin(((u % 32) / 32.0 * 5 + grain * 4) * np.pi) * 0.5 + 0.5
-    c = mix((74, 44, 24), (108, 68, 38), 0.6 * streak + 0.4 * grain) * tone[..., None]
+    c = mix((66, 40, 22), (98, 62, 34), 0.6 * streak + 0.4 * grain) * tone[..., None]
     c[(u % 32) < 2] *= 0.4
     c[(u % 32) == 2] *= 1.15
     save_rgb("panel.jpg", c)
