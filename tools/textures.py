@@ -110,7 +110,7 @@ def floor_planks():
     streak = np.sin(((v % 64) / 64.0 * 9 + grain * 6) * np.pi) * 0.5 + 0.5
     seam_u = (np.mod(u + offset, 512) < 3) & (board % 2 == 0) | (np.mod(u + offset + 256, 512) < 3) & (board % 2 == 1)
     seam_v = (v % 64) < 2
-    c = mix((96, 60, 32), (140, 92, 52), 0.6 * streak + 0.4 * grain) * tone[..., None]
+    c = mix((86, 58, 36), (124, 88, 58), 0.6 * streak + 0.4 * grain) * tone[..., None]
     c[seam_u | seam_v] *= 0.4
     save_rgb("floor.jpg", c)
 
@@ -133,7 +133,7 @@ def panelling():
     tone = (0.85 + 0.25 * rng.random(8))[board]
     grain = periodic_noise(rng, size, 1.4)
     streak = np.sin(((u % 32) / 32.0 * 5 + grain * 4) * np.pi) * 0.5 + 0.5
-    c = mix((66, 40, 22), (98, 62, 34), 0.6 * streak + 0.4 * grain) * tone[..., None]
+    c = mix((58, 40, 26), (88, 62, 40), 0.6 * streak + 0.4 * grain) * tone[..., None]
     c[(u % 32) < 2] *= 0.4
     c[(u % 32) == 2] *= 1.15
     save_rgb("panel.jpg", c)

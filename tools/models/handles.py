@@ -62,11 +62,11 @@ def scifi():
     carbon = kit.material("sf_carbon", (0.10, 0.11, 0.14), spec=True)
     cyan = kit.material("sf_cyan", (0.25, 0.85, 1.0), spec=True)
     tang(chrome, 1.2)
-    kit.lathe("emitter", [(-0.6, 0), (-0.6, 0.5), (-1.2, 1.5), (-2.2, 1.6), (-2.6, 1.2), (-2.6, 0)], chrome, "y",
-              segments=14)
+    kit.lathe("emitter", [(-0.6, 0), (-0.6, 0.45), (-1.2, 1.05), (-2.2, 1.15), (-2.6, 0.95), (-2.6, 0)], chrome,
+              "y", segments=14)
     for k in range(4):
         y = -3.2 - 0.9 * k
-        kit.lathe("fin", [(y, 0), (y, 1.8 - 0.1 * k), (y - 0.4, 1.8 - 0.1 * k), (y - 0.4, 0)], chrome, "y",
+        kit.lathe("fin", [(y, 0), (y, 1.35 + 0.05 * k), (y - 0.4, 1.35 + 0.05 * k), (y - 0.4, 0)], chrome, "y",
                   segments=14)
     kit.lathe("core", [(-2.6, 0), (-2.6, 1.0), (-6.6, 1.0), (-6.6, 0)], carbon, "y", segments=14)
     kit.lathe("grip", [(-6.6, 0), (-6.6, 1.5), (-25, 1.5), (-25, 0)], carbon, "y", segments=6, smooth=False,
@@ -99,7 +99,7 @@ def hand():
     sits some way back, where the shop's camera shows each chisel over its own column."""
     paper = kit.material("sandpaper", (0.52, 0.40, 0.22))
     wood = kit.material("paddle", (0.46, 0.30, 0.15))
-    glove = kit.material("glove", (0.50, 0.34, 0.18))
+    glove = kit.material("glove", (0.62, 0.46, 0.26))
     cuff = kit.material("glove_cuff", (0.26, 0.17, 0.10))
     kit.box("sandpaper", (-2.6, -0.5, -1.3), (2.6, 0.0, 1.3), paper, cell=0)
     kit.box("pad", (-2.8, -2.0, -1.45), (2.8, -0.5, 1.45), wood, bevel=0.3, segments=1, cell=0)

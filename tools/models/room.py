@@ -62,7 +62,7 @@ def mats():
         "rubber": kit.material("rubber_mat", (0.13, 0.12, 0.11)),
         "smoke": kit.material("smoke", (0.20, 0.20, 0.20), spec=True),
         "lamp_beam": kit.material("lamp_beam", (1.0, 0.86, 0.66), bloom=1.8),
-        "lamp_wall": kit.material("lamp_wall", (1.0, 0.84, 0.64), bloom=0.9),
+        "lamp_wall": kit.material("lamp_wall", (1.0, 0.84, 0.64), bloom=1.25),
         "lamp_shop": kit.material("lamp_shop", (1.0, 0.84, 0.62), bloom=0.8),
     }
 
@@ -212,9 +212,9 @@ def lamps(m):
     # two sconces on the front wall, behind the player at the lathe, lighting the wood from in front
     for x in (-70.0, 70.0):
         y = Y0 + 9.0
-        box("sconce_plate", (x - 4, Y0 - 1, 70), (x + 4, Y0 + 1.5, 86), m["iron"])
-        box("sconce_arm", (x - 0.8, Y0 + 1.5, 80), (x + 0.8, y + 0.8, 81.6), m["iron"])
-        shade("sconce", (x, y, 72.0), 6.5, 7.0, m, m["lamp_wall"], 2.2)
+        box("sconce_plate", (x - 4, Y0 - 1, 43), (x + 4, Y0 + 1.5, 59), m["iron"])
+        box("sconce_arm", (x - 0.8, Y0 + 1.5, 53), (x + 0.8, y + 0.8, 54.6), m["iron"])
+        shade("sconce", (x, y, 45.0), 6.5, 7.0, m, m["lamp_wall"], 2.2)
     # the shop's lamp in the alcove, over the shelf
     x, y, z = SHELF_X - 5, SHELF_Y, 14.0
     shade("shop_lamp", (x, y, z), 14.0, 11.0, m, m["lamp_shop"], 3.0)
