@@ -73,7 +73,7 @@ def wood_end_grain():
     fine = periodic_noise(rng, size, 1.2)
     rays = np.abs(np.sin(angle * 41 + 3 * wobble)) ** 40 * (fine > 0.4)
     pores = periodic_noise(rng, size, 0.4)
-    base = mix((236, 196, 136), (246, 214, 160), fine)
+    base = mix((226, 182, 124), (238, 200, 146), fine)
     colour = mix(base, (168, 102, 48), 0.85 * late)
     colour = mix(colour, (250, 228, 186), 0.3 * rays)
     colour = colour * (0.92 + 0.1 * pores[..., None])
