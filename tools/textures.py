@@ -57,25 +57,26 @@ def save(name, img):
 
 def wood_end_grain():
     """Light timber seen end-on: the lathe projects it along the axis at (y/10, z/10), so the
-    pith sits near texel (0, 0) and a piece of radius 3 to 6 shows rings 0.3 to 0.6 out."""
+    pith sits near texel (0, 0) and a piece of radius 3 to 6 shows rings 0.3 to 0.6 out. The
+    rings are about half a unit of radius apart, so a cut shows them from the play camera."""
     rng = np.random.default_rng(11)
     size = (256, 256)
     du, dv = torus_coords(size, (0.03, 0.02))
     r = np.sqrt(du * du + dv * dv)
     angle = np.arctan2(dv, du)
     wobble = periodic_noise(rng, size, 2.2) - 0.5
-    rings_per_unit = 17.0
-    phase = (r + 0.04 * wobble) * rings_per_unit
+    rings_per_unit = 19.0
+    phase = (r + 0.05 * wobble) * rings_per_unit
     ring = np.mod(phase, 1.0)
-    # early wood is light and wide, late wood a thin darker band at the ring's end
-    late = np.clip((ring - 0.72) / 0.2, 0, 1) ** 1.5 * (1 - np.clip((ring - 0.95) / 0.05, 0, 1))
+    # early wood is light and wide, late wood a darker band at the ring's end
+    late = np.clip((ring - 0.62) / 0.22, 0, 1) ** 1.2 * (1 - np.clip((ring - 0.93) / 0.07, 0, 1))
     fine = periodic_noise(rng, size, 1.2)
     rays = np.abs(np.sin(angle * 41 + 3 * wobble)) ** 40 * (fine > 0.4)
     pores = periodic_noise(rng, size, 0.4)
-    base = mix((226, 196, 148), (238, 212, 168), fine)
-    colour = mix(base, (178, 128, 78), 0.75 * late)
-    colour = mix(colour, (248, 226, 190), 0.35 * rays)
-    colour = colour * (0.93 + 0.1 * pores[..., None])
+    base = mix((226, 182, 124), (238, 200, 146), fine)
+    colour = mix(base, (168, 102, 48), 0.85 * late)
+    colour = mix(colour, (250, 228, 186), 0.3 * rays)
+    colour = colour * (0.92 + 0.1 * pores[..., None])
     save_rgb("wood.jpg", colour)
 
 
@@ -109,8 +110,8 @@ def floor_planks():
     streak = np.sin(((v % 64) / 64.0 * 9 + grain * 6) * np.pi) * 0.5 + 0.5
     seam_u = (np.mod(u + offset, 512) < 3) & (board % 2 == 0) | (np.mod(u + offset + 256, 512) < 3) & (board % 2 == 1)
     seam_v = (v % 64) < 2
-    c = mix((150, 96, 52), (196, 136, 78), 0.6 * streak + 0.4 * grain) * tone[..., None]
-    c[seam_u | seam_v] *= 0.35
+    c = mix((86, 58, 36), (124, 88, 58), 0.6 * streak + 0.4 * grain) * tone[..., None]
+    c[seam_u | seam_v] *= 0.4
     save_rgb("floor.jpg", c)
 
 
@@ -119,7 +120,7 @@ def plaster():
     size = (256, 256)
     n = periodic_noise(rng, size, 1.6)
     speck = periodic_noise(rng, size, 0.2)
-    c = mix((214, 196, 166), (236, 222, 196), n) * (0.95 + 0.08 * speck[..., None])
+    c = mix((138, 108, 80), (160, 128, 96), n) * (0.95 + 0.08 * speck[..., None])
     save_rgb("plaster.jpg", c)
 
 
@@ -132,7 +133,7 @@ def panelling():
     tone = (0.85 + 0.25 * rng.random(8))[board]
     grain = periodic_noise(rng, size, 1.4)
     streak = np.sin(((u % 32) / 32.0 * 5 + grain * 4) * np.pi) * 0.5 + 0.5
-    c = mix((122, 74, 38), (164, 106, 58), 0.6 * streak + 0.4 * grain) * tone[..., None]
+    c = mix((58, 40, 26), (88, 62, 40), 0.6 * streak + 0.4 * grain) * tone[..., None]
     c[(u % 32) < 2] *= 0.4
     c[(u % 32) == 2] *= 1.15
     save_rgb("panel.jpg", c)
@@ -143,7 +144,7 @@ def ceiling_boards():
     size = (256, 256)
     v, u = np.mgrid[0:256, 0:256]
     grain = periodic_noise(rng, size, 1.4)
-    c = mix((176, 142, 102), (206, 174, 130), grain)
+    c = mix((112, 84, 58), (140, 108, 76), grain)
     c[(v % 32) < 2] *= 0.5
     save_rgb("ceiling.jpg", c)
 
@@ -153,7 +154,7 @@ def pegboard():
     size = (256, 256)
     v, u = np.mgrid[0:256, 0:256]
     n = periodic_noise(rng, size, 1.2)
-    c = mix((150, 112, 72), (170, 130, 86), n)
+    c = mix((112, 82, 52), (130, 96, 62), n)
     holes = ((u % 16 - 8) ** 2 + (v % 16 - 8) ** 2) < 5
     c[holes] = (40, 28, 18)
     save_rgb("pegboard.jpg", c)
@@ -169,9 +170,9 @@ def brick():
     col = (u + shift) // 64
     tone = 0.8 + 0.35 * rng.random((8, 5))[row, col % 5]
     n = periodic_noise(rng, size, 1.0)
-    c = mix((150, 62, 40), (186, 92, 58), n) * tone[..., None]
+    c = mix((118, 52, 34), (150, 76, 48), n) * tone[..., None]
     mortar = ((v % 32) < 3) | (((u + shift) % 64) < 3)
-    c[mortar] = mix((190, 180, 160), (170, 160, 140), n[mortar][None, :])[0]
+    c[mortar] = mix((130, 120, 104), (110, 102, 88), n[mortar][None, :])[0]
     save_rgb("brick.jpg", c)
 
 
@@ -187,6 +188,22 @@ def shop_sign():
     save("sign.jpg", img)
 
 
+def window_at_dusk():
+    """A window seen from inside after sunset: a dark frame, six panes of deep blue sky with a
+    last warm glow low down. Lit like any wall, so it never shines white."""
+    rng = np.random.default_rng(20)
+    h, w = 256, 128
+    v, u = np.mgrid[0:h, 0:w]
+    t = v / (h - 1.0)
+    sky = mix((34, 46, 78), (96, 80, 86), t ** 2.2)
+    sky = sky * (0.96 + 0.06 * periodic_noise(rng, (h, w), 1.8)[..., None])
+    frame = (u < 8) | (u >= w - 8) | (v < 8) | (v >= h - 8)
+    muntin = (np.abs(u - w / 2) < 3) | (np.abs(v - h / 3) < 3) | (np.abs(v - 2 * h / 3) < 3)
+    wood = mix((58, 36, 20), (74, 48, 28), periodic_noise(rng, (h, w), 1.4))
+    c = np.where((frame | muntin)[..., None], wood, sky)
+    save_rgb("window.jpg", c)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     wood_end_grain()
@@ -199,6 +216,7 @@ def main():
     pegboard()
     brick()
     shop_sign()
+    window_at_dusk()
 
 
 if __name__ == "__main__":

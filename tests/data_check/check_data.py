@@ -2,7 +2,9 @@
 # check_data.py: checks every data file the game opens for what the game relies on in it:
 # picture formats and sizes, power-of-two textures, the digit strip, MP3 sample rates and
 # channels, the model and material files (triangles, indices, textures, winding), the room's
-# smoke group, light clusters and shop views, and the lathe leaving the wood's space free.
+# smoke group, light clusters and shop views, the lathe leaving the wood's space free, the
+# triangle budgets of a handheld, no surfaces close enough to the same plane to fight in the
+# depth buffer, and a room whose walls and ceiling keep clear of every place the eye can go.
 # Standard library only: it runs wherever the game's tests run.
 import math
 import os
@@ -46,7 +48,28 @@ FLOOR_Z = -100.0
 SHOP_SHELF_Z = -41.5         # top of the chisel shelf; the chisels lie at z = -41
 SHOP_CENTRE = (-315.0, -100.0)
 SHOP_EYES = [(-285.0, -100.0, -30.0), (-115.0, -100.0, -20.0)]
-LIGHT_REACH = 250.0          # units: a lamp this near lights a spot well (attenuation 0.00001 d^2)
+LIGHT_REACH = 320.0          # units: a lamp this near gives a spot half its light or more (0.00001 d^2)
+# triangles a 2010-class handheld draws at a steady frame rate
+ROOM_TRIANGLES = 5000
+STATIC_SCENE = ["room.obj", "vrondel.obj", "akseli.obj", "support.obj"]   # drawn every frame
+STATIC_TRIANGLES = 10000
+HANDLES = ["basic.obj", "pro.obj", "ultimate.obj", "scifi.obj", "lightsaber.obj", "deadhand.obj"]
+HANDLE_TRIANGLES = 800
+# Two faces facing the same way closer than this to one plane, and overlapping, fight in the
+# depth buffer; the room is seen from up to 400 units away, the lathe and handles from close by.
+PLANE_GAP = {"room.obj": 1.0}
+SMALL_PLANE_GAP = 0.05
+PARALLEL_COS = math.cos(math.radians(3))
+DETAIL_SHARE = 0.25         # of a face's width: nearer than this to a parallel face lies on it
+OVERLAP_EPS = 1e-3           # units: faces that only touch along an edge do not overlap
+# where the eye goes: the walker and the orbiting camera stay in this rectangle, the orbit
+# reaches this high above the axis; walls keep this far outside the rectangle
+WALK_X = (-230.0, 110.0)
+WALK_Y = (-215.0, 90.0)
+EYE_TOP = 300.0
+WALL_CLEARANCE = 40.0
+CEILING_CLEARANCE = 5.0
+FLOOR_ITEMS = 3.0            # units above the floor that mats and shavings may fill
 SOURCE_NAME = re.compile(r'"([A-Za-z0-9_]+\.(?:png|jpg|mp3|obj|ttf))"')
 
 
@@ -479,6 +502,167 @@ def check_room(model):
                          % (hit[0], eye, target))
 
 
+def triangle_count(model):
+    return sum(len(faces) for faces in model.faces.values())
+
+
+def check_budgets(models):
+    """The handheld's budget: the room and the lathe are drawn every frame, a handle per chisel."""
+    room = triangle_count(models["room.obj"])
+    if room > ROOM_TRIANGLES:
+        fail("room.obj: %d triangles, at most %d" % (room, ROOM_TRIANGLES))
+    static = sum(triangle_count(models[name]) for name in STATIC_SCENE)
+    if static > STATIC_TRIANGLES:
+        fail("the static scene (%s) has %d triangles, at most %d"
+             % (", ".join(STATIC_SCENE), static, STATIC_TRIANGLES))
+    for name in HANDLES:
+        n = triangle_count(models[name])
+        if n > HANDLE_TRIANGLES:
+            fail("%s: %d triangles, at most %d for a chisel handle" % (name, n, HANDLE_TRIANGLES))
+
+
+def unit(v):
+    n = math.sqrt(dot(v, v))
+    return (v[0] / n, v[1] / n, v[2] / n)
+
+
+def overlap_2d(a, b):
+    """True when two 2-D triangles share more than an edge or a corner (separating axes)."""
+    for tri in (a, b):
+        for k in range(3):
+            p, q = tri[k], tri[(k + 1) % 3]
+            axis = (q[1] - p[1], p[0] - q[0])
+            length = math.hypot(axis[0], axis[1])
+            if length < 1e-12:
+                continue
+            pa = [(v[0] * axis[0] + v[1] * axis[1]) / length for v in a]
+            pb = [(v[0] * axis[0] + v[1] * axis[1]) / length for v in b]
+            if max(pa) <= min(pb) + OVERLAP_EPS or max(pb) <= min(pa) + OVERLAP_EPS:
+                return False
+    return True
+
+
+def width(ps):
+    """The triangle's height over its longest side: how narrow it is."""
+    g = cross(sub(ps[1], ps[0]), sub(ps[2], ps[0]))
+    longest = max(math.sqrt(dot(sub(ps[a], ps[b]), sub(ps[a], ps[b]))) for a, b in ((0, 1), (1, 2), (2, 0)))
+    return math.sqrt(dot(g, g)) / longest
+
+
+def fighting_faces(model, gap):
+    """The first pair of faces facing the same way, within `gap` of one plane and overlapping:
+    the depth buffer cannot tell them apart, and the picture flickers between them."""
+    faces = []
+    for mat, group in model.faces.items():
+        for ps, _ in group:
+            g = cross(sub(ps[1], ps[0]), sub(ps[2], ps[0]))
+            if dot(g, g) < 1e-12:
+                continue
+            n = unit(g)
+            axis = max(range(3), key=lambda k: abs(n[k]))
+            lo = tuple(min(p[k] for p in ps) for k in range(3))
+            hi = tuple(max(p[k] for p in ps) for k in range(3))
+            faces.append((axis, n[axis] > 0, dot(n, ps[0]), n, ps, lo, hi, mat))
+    faces.sort(key=lambda f: (f[0], f[1], f[2]))
+    for i, (axis, sign, d, n, ps, lo, hi, mat) in enumerate(faces):
+        keep = [k for k in range(3) if k != axis]
+        flat = [(p[keep[0]], p[keep[1]]) for p in ps]
+        for other in faces[i + 1:]:
+            if other[0] != axis or other[1] != sign or other[2] - d > 2 * gap:
+                break
+            n2, ps2, lo2, hi2 = other[3], other[4], other[5], other[6]
+            if dot(n, n2) < PARALLEL_COS:
+                continue
+            if any(hi[k] < lo2[k] - gap or hi2[k] < lo[k] - gap for k in range(3)):
+                continue
+            # a detail smaller than the gap crosses its neighbour rather than lying on it
+            near = min(gap, DETAIL_SHARE * min(width(ps), width(ps2)))
+            if any(abs(dot(n, sub(q, ps[0]))) > near for q in ps2):
+                continue
+            if overlap_2d(flat, [(q[keep[0]], q[keep[1]]) for q in ps2]):
+                return mat, other[7], ps[0]
+    return None
+
+
+def check_coplanar(name, model):
+    hit = fighting_faces(model, PLANE_GAP.get(name, SMALL_PLANE_GAP))
+    if hit:
+        fail("%s: faces of %s and %s near (%.1f, %.1f, %.1f) overlap in one plane and would flicker"
+             % ((name, hit[0], hit[1]) + hit[2]))
+
+
+def triangle_meets_box(tri, lo, hi):
+    """Separating-axis test of a triangle against the open box lo..hi."""
+    centre = tuple((lo[k] + hi[k]) / 2 for k in range(3))
+    half = tuple((hi[k] - lo[k]) / 2 for k in range(3))
+    v = [sub(p, centre) for p in tri]
+    edges = [sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])]
+    axes = [(1, 0, 0), (0, 1, 0), (0, 0, 1), cross(edges[0], edges[1])]
+    axes += [cross(a, e) for a in axes[:3] for e in edges]
+    for axis in axes:
+        if dot(axis, axis) < 1e-12:
+            continue
+        proj = [dot(p, axis) for p in v]
+        reach = sum(half[k] * abs(axis[k]) for k in range(3))
+        if min(proj) >= reach - 1e-6 or max(proj) <= -reach + 1e-6:
+            return False
+    return True
+
+
+def first_hit(model, origin, direction, reach):
+    """Distance along the ray to the nearest face within `reach`, or None."""
+    end = tuple(origin[k] + direction[k] * reach for k in range(3))
+    lo = [min(origin[k], end[k]) for k in range(3)]
+    hi = [max(origin[k], end[k]) for k in range(3)]
+    best = None
+    for faces in model.faces.values():
+        for ps, _ in faces:
+            if any(max(p[k] for p in ps) < lo[k] or min(p[k] for p in ps) > hi[k] for k in range(3)):
+                continue
+            e1, e2 = sub(ps[1], ps[0]), sub(ps[2], ps[0])
+            p = cross(direction, e2)
+            det = dot(e1, p)
+            if abs(det) < 1e-12:
+                continue
+            s = sub(origin, ps[0])
+            u = dot(s, p) / det
+            q = cross(s, e1)
+            v = dot(direction, q) / det
+            t = dot(e2, q) / det
+            if u >= 0 and v >= 0 and u + v <= 1 and 0 < t <= reach and (best is None or t < best):
+                best = t
+    return best
+
+
+def check_room_shell(model):
+    """The walker and the orbiting eye move freely in the walkable rectangle up to the orbit's
+    top: nothing may stand there but what lies on the floor; the walls close the room at least
+    WALL_CLEARANCE outside it and the ceiling closes it above the orbit's top."""
+    lo = (WALK_X[0], WALK_Y[0], FLOOR_Z + FLOOR_ITEMS)
+    hi = (WALK_X[1], WALK_Y[1], EYE_TOP + CEILING_CLEARANCE)
+    for mat, faces in sorted(model.faces.items()):
+        for ps, _ in faces:
+            if triangle_meets_box(ps, lo, hi):
+                fail("room.obj: %s at (%.0f, %.0f, %.0f) stands where the eye goes" % ((mat,) + ps[0]))
+    far = 400.0
+    for z in (20.0, 100.0, 200.0, EYE_TOP - 10):
+        starts = [((x, WALK_Y[0], z), (0, -1, 0)) for x in range(int(WALK_X[0]), int(WALK_X[1]) + 1, 20)]
+        starts += [((x, WALK_Y[1], z), (0, 1, 0)) for x in range(int(WALK_X[0]), int(WALK_X[1]) + 1, 20)]
+        starts += [((WALK_X[0], y, z), (-1, 0, 0)) for y in range(int(WALK_Y[0]), int(WALK_Y[1]) + 1, 20)]
+        starts += [((WALK_X[1], y, z), (1, 0, 0)) for y in range(int(WALK_Y[0]), int(WALK_Y[1]) + 1, 20)]
+        for origin, direction in starts:
+            t = first_hit(model, origin, direction, far)
+            if t is None:
+                fail("room.obj: no wall beyond (%.0f, %.0f, %.0f): the room is open there" % origin)
+            if t < WALL_CLEARANCE:
+                fail("room.obj: a surface %.0f units beyond the walkable edge at (%.0f, %.0f, %.0f), at least %.0f"
+                     " wanted" % ((t,) + origin + (WALL_CLEARANCE,)))
+    for x in range(int(WALK_X[0]), int(WALK_X[1]) + 1, 40):
+        for y in range(int(WALK_Y[0]), int(WALK_Y[1]) + 1, 40):
+            if first_hit(model, (x, y, 0.0), (0, 0, 1), far) is None:
+                fail("room.obj: no ceiling above (%d, %d)" % (x, y))
+
+
 def check_lathe(name, model):
     for p in all_points(model):
         if abs(p[0]) < WOOD_HALF_LENGTH and math.hypot(p[1], p[2]) < WOOD_CLEAR_RADIUS:
@@ -490,8 +674,11 @@ def check_models(data):
     for name in MODELS:
         model = parse_obj(data, name)
         check_winding(name, model)
+        check_coplanar(name, model)
         models[name] = model
+    check_budgets(models)
     check_room(models["room.obj"])
+    check_room_shell(models["room.obj"])
     for name in ("vrondel.obj", "akseli.obj", "support.obj"):
         check_lathe(name, models[name])
     lowest = min(p[2] for p in all_points(models["vrondel.obj"]))

@@ -87,6 +87,19 @@ def box(name, lo, hi, mat, bevel=0.0, segments=2, cell=LIGHT_CELL):
     return _object(name, bm, mat, smooth=bevel > 0, bevel=min(bevel, min(size) * 0.45), segments=segments)
 
 
+def _outward(bm):
+    """Normals away from the enclosed volume: Blender's recalculation guesses wrong on thin
+    shells such as a lamp shade, so the signed volume decides."""
+    bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
+    volume = 0.0
+    for f in bm.faces:
+        v = [l.vert.co for l in f.loops]
+        for k in range(1, len(v) - 1):
+            volume += v[0].dot(v[k].cross(v[k + 1]))
+    if volume < 0:
+        bmesh.ops.reverse_faces(bm, faces=bm.faces)
+
+
 def _frame(axis, centre):
     """Rotation taking the local Z axis onto `axis` ('x', 'y', 'z' or a vector), then moved to centre."""
     a = {"x": Vector((1, 0, 0)), "y": Vector((0, 1, 0)), "z": Vector((0, 0, 1))}.get(axis, None)
@@ -126,7 +139,7 @@ def lathe(name, profile, mat, axis="z", centre=(0, 0, 0), segments=24, smooth=Tr
     for ring, outward in ((rings[0], -1), (rings[-1], 1)):
         if len(ring) > 1:
             bm.faces.new(ring if outward > 0 else ring[::-1])
-    bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
+    _outward(bm)
     bmesh.ops.transform(bm, matrix=_frame(axis, centre), verts=bm.verts)
     return _object(name, bm, mat, smooth=smooth, sharp=sharp)
 
@@ -139,7 +152,7 @@ def cylinder(name, axis, centre, radius, length, mat, segments=24, bevel=0.0, ra
     if bevel > 0:
         mod = obj.modifiers.new("bevel", "BEVEL")
         mod.width = bevel
-        mod.segments = 2
+        mod.segments = 1
         mod.limit_method = "ANGLE"
         mod.angle_limit = math.radians(60)
     return obj
@@ -166,7 +179,7 @@ def torus(name, axis, centre, major, minor, mat, segments=32, tube=10):
     return _object(name, bm, mat)
 
 
-def prism(name, outline, lo, hi, mat, axis="z", bevel=0.0):
+def prism(name, outline, lo, hi, mat, axis="z", bevel=0.0, cell=LIGHT_CELL):
     """Extrudes a 2-D outline from `lo` to `hi` along `axis`; the outline's points are in the
     other two axes in order ((y, z) for x, (x, z) for y, (x, y) for z)."""
     def place(a, b, h):
@@ -184,7 +197,8 @@ def prism(name, outline, lo, hi, mat, axis="z", bevel=0.0):
     bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
     los = [min(v.co[k] for v in bm.verts) for k in range(3)]
     his = [max(v.co[k] for v in bm.verts) for k in range(3)]
-    _grid_cuts(bm, los, his, LIGHT_CELL)
+    if cell:
+        _grid_cuts(bm, los, his, cell)
     return _object(name, bm, mat, smooth=bevel > 0, bevel=bevel)
 
 
@@ -204,6 +218,38 @@ def panel(name, origin, du, dv, nu, nv, mat, skip=None):
     for i in range(nu):
         for j in range(nv):
             if skip and skip(i, j):
+                continue
+            bm.faces.new([vert(i, j), vert(i + 1, j), vert(i + 1, j + 1), vert(i, j + 1)])
+    return _object(name, bm, mat, smooth=False)
+
+
+def breaks(length, cell, edges=()):
+    """Offsets from 0 to `length` about `cell` apart that include every edge in `edges`;
+    neighbouring cells share their corners, so no vertex sits on another cell's side."""
+    fixed = sorted({0.0, float(length)} | {float(e) for e in edges if 0 < e < length})
+    out = [fixed[0]]
+    for a, b in zip(fixed, fixed[1:]):
+        n = max(1, round((b - a) / cell))
+        out += [a + (b - a) * k / n for k in range(1, n + 1)]
+    return out
+
+
+def grid_panel(name, origin, u_dir, v_dir, us, vs, mat, holes=()):
+    """A flat grid from `origin` over the offsets `us` along the unit vector u_dir and `vs`
+    along v_dir, facing u_dir x v_dir; cells inside one of `holes` (u0, u1, v0, v1) stay open."""
+    bm = bmesh.new()
+    o, du, dv = Vector(origin), Vector(u_dir), Vector(v_dir)
+    verts = {}
+
+    def vert(i, j):
+        if (i, j) not in verts:
+            verts[(i, j)] = bm.verts.new(o + du * us[i] + dv * vs[j])
+        return verts[(i, j)]
+
+    for i in range(len(us) - 1):
+        for j in range(len(vs) - 1):
+            cu, cv = (us[i] + us[i + 1]) / 2, (vs[j] + vs[j + 1]) / 2
+            if any(u0 < cu < u1 and v0 < cv < v1 for u0, u1, v0, v1 in holes):
                 continue
             bm.faces.new([vert(i, j), vert(i + 1, j), vert(i + 1, j + 1), vert(i, j + 1)])
     return _object(name, bm, mat, smooth=False)
