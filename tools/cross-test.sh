@@ -96,8 +96,11 @@ file -L "$build/zindrel"
 skip=$(ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
     | grep -vxE 'script\.(startup|install)' | paste -sd '|' || true)
 echo "=== tests for $arch through qemu-$qemu ==="
+# Mesa's softpipe rather than llvmpipe: llvmpipe's JIT code, run by qemu, reads
+# back wrong colours (even the clear colour), while softpipe is plain compiled
+# code and draws what llvmpipe draws natively; it is also faster emulated.
 status=0
-QEMU_LD_PREFIX=$sysroot LP_NUM_THREADS=2 \
+QEMU_LD_PREFIX=$sysroot GALLIUM_DRIVER=softpipe \
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
     ctest --test-dir "$build" --output-on-failure -j "$jobs" ${skip:+-E "^($skip)\$"} || status=$?
 echo "cross test for $arch: $((SECONDS - started)) s"
