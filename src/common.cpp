@@ -29,7 +29,7 @@
 #include "sha1.h"
 #include "sound.h"
 
-const char* version = "unknown";
+const char* version = ZINDREL_VERSION;
 
 // ---------------------------------------------------------------------------
 // [SECTION] shared helpers

@@ -20,6 +20,7 @@
 namespace {
 
 const char* const DATA_DIRECTORY = "/home/user/MyDocs/Zindrel";
+const char* const INSTALLED_DATA_DIRECTORY = ZINDREL_INSTALLED_DATA;  // set by the build
 const char* const FONT_FILE = "Vera.ttf";
 const int FONT_SIZE = 12;                 // points
 const GLfloat MATERIAL_SHININESS = 70;
@@ -37,6 +38,18 @@ void read_options(int argc, char** argv)
             shaders_enabled = false;
         else if (strcmp(argv[i], "-window") == 0)
             fullscreen = false;
+    }
+}
+
+// The handheld's directory first. Where that leaves us without the font (a
+// desktop, started from anywhere), the installed copy; a directory of our own
+// data, such as the source tree's data/, is kept. Failures are ignored: files
+// are then looked up where we were started, and the font's error says so.
+void enter_data_directory()
+{
+    if (chdir(DATA_DIRECTORY) != 0) {
+    }
+    if (access(FONT_FILE, F_OK) != 0 && chdir(INSTALLED_DATA_DIRECTORY) != 0) {
     }
 }
 
@@ -92,9 +105,7 @@ int main(int argc, char** argv)
 {
     try {
         read_options(argc, argv);
-        // without the data directory, files are looked up where we were started
-        if (chdir(DATA_DIRECTORY) != 0) {
-        }
+        enter_data_directory();
         printf("Zindrel (version %s)\n", version);
         verify_data(checksums);
         load_settings();

@@ -8,6 +8,8 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
+
 #include "chisel.h"
 #include "common.h"
 #include "gl.h"
@@ -95,12 +97,20 @@ void start_leaving()
     leaving = true;
 }
 
+// Three quarters down; on a screen too short for that (the handheld's 480
+// lines) the buttons rise just clear of the back button, which would take
+// their lower part's clicks.
+int buy_button_y()
+{
+    return std::min(3 * scr_height / 4, scr_height - BACK_HEIGHT - BUTTON_HEIGHT);
+}
+
 bool in_buy_area(int k, int x, int y)
 {
-    int w = scr_width, h = scr_height;
-    float middle = column_x(k) + w / 8;
-    return middle - BUTTON_HALF_WIDTH < x && x < middle + BUTTON_HALF_WIDTH && 3 * h / 4 < y &&
-           y < 3 * h / 4 + BUTTON_HEIGHT;
+    float middle = column_x(k) + scr_width / 8;
+    int top = buy_button_y();
+    return middle - BUTTON_HALF_WIDTH < x && x < middle + BUTTON_HALF_WIDTH && top < y &&
+           y < top + BUTTON_HEIGHT;
 }
 
 void left_pressed(int x, int y)
@@ -309,7 +319,7 @@ void draw_hud(const int* offers, int n)
 
         if (c.price <= score) {
             glPushMatrix();
-            glTranslatef(x + w / 8 - BUTTON_HALF_WIDTH, 3 * h / 4, 0);
+            glTranslatef(x + w / 8 - BUTTON_HALF_WIDTH, buy_button_y(), 0);
             images.buy.draw();
             glPopMatrix();
         }

@@ -298,3 +298,39 @@ TEST_F(Shop, ShopScreenRunsUntilTheCameraIsOut)
     EXPECT_EQ(score, 100);
     EXPECT_TRUE(live_smoke().empty() && live_chips().empty());
 }
+
+// On the handheld's 800 x 480 screen the first column's buy button stands
+// over the back button's columns: the whole button shows (read right of the
+// back button, which is drawn last) and a click on any row of it buys.
+TEST_F(Shop, BuyButtonsOnAShortScreenClearTheBackButton)
+{
+    scr_width = 800;
+    scr_height = 480;
+    open_window();
+    score = 100000;
+    open_shop();
+    ui_anim.value = 0;
+    scroll = 0;
+    draw_shop();
+    int k = column_of("Basic curve");
+    int middle = int(column_x(k) + scr_width / 8);
+    auto teal = [](color c) {
+        return c.r < 0.05f && std::fabs(c.g - 180 / 255.f) < 0.05f && std::fabs(c.b - 180 / 255.f) < 0.05f;
+    };
+    int bottom = -1;
+    for (int y = 0; y < scr_height; y++)
+        if (teal(pixel_at(middle + 50, y)))
+            bottom = y;
+    ASSERT_GE(bottom, 0) << "no buy button drawn";
+    int left = middle - 50;
+    ASSERT_LT(left, 138) << "the button does not stand over the back button's columns";
+
+    SDL_Event e = button_event(SDL_BUTTON_LEFT, left, bottom);
+    shop_event(&e);
+    EXPECT_FALSE(leaving);
+    EXPECT_EQ(inventory[2], named("Basic curve"));
+
+    scr_width = 1024;
+    scr_height = 768;
+    open_window();
+}

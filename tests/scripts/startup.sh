@@ -12,7 +12,7 @@ HOME="$work" SDL_AUDIODRIVER=dummy "$game" -window --window -WINDOW foo >out.txt
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out.txt; echo "--- stderr"; cat err.txt; exit 1; }
 [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-for line in "Zindrel (version unknown)" "verify_data()" "load_settings()" \
+for line in "Zindrel (version $ZINDREL_VERSION)" "verify_data()" "load_settings()" \
             "  settings file: $work/.vrondel.cfg" "init_sound()" "init_gl()"; do
     grep -qxF "$line" out.txt || fail "missing progress line '$line'"
 done

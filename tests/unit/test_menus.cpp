@@ -224,7 +224,7 @@ TEST_F(Menus, CreditsNameThisBuildAndTheMakers)
         a = end + 1;
     }
     ASSERT_EQ(lines.size(), 10u) << text;
-    EXPECT_EQ(lines[0], "Zindrel (version unknown)");
+    EXPECT_EQ(lines[0], "Zindrel (version " ZINDREL_VERSION ")");
     EXPECT_EQ(lines[1].rfind("by ", 0), 0u);
     EXPECT_GT(lines[1].size(), 3u);
     for (int blank : {2, 4, 7})

@@ -67,7 +67,7 @@ start_display() {
 
 # Start the game from the data directory with its own home and the score
 # service at $1; stdout line-buffered so the log can be waited on. Sets
-# $window once the window captioned "Zindrel (unknown)" shows.
+# $window once the window captioned "Zindrel (VERSION)" shows.
 start_game() {
     : >"$work/out.txt"
     (cd "$data" && HOME="$home" ZINDREL_SERVER=$1 exec stdbuf -oL "$game" -window) \
@@ -77,8 +77,8 @@ start_game() {
     window=""
     until [ -n "$window" ]; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window showed"
-        [ $SECONDS -lt $deadline ] || fail "no window captioned 'Zindrel (unknown)'"
-        window=$(xdotool search --pid "$game_pid" --name '^Zindrel \(unknown\)$' 2>/dev/null | head -n 1 || true)
+        [ $SECONDS -lt $deadline ] || fail "no window captioned 'Zindrel ($ZINDREL_VERSION)'"
+        window=$(xdotool search --pid "$game_pid" --name "^Zindrel \\(${ZINDREL_VERSION//./\\.}\\)$" 2>/dev/null | head -n 1 || true)
         [ -n "$window" ] || sleep 0.2
     done
 }

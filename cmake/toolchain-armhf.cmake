@@ -1,0 +1,5 @@
+# toolchain-armhf.cmake: 32-bit ARM, hard float (the handheld)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CROSS_TRIPLET arm-linux-gnueabihf)
+set(CROSS_EMULATOR qemu-arm-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
