@@ -108,8 +108,13 @@ struct Bitmap {
 void load_image_file(Bitmap* out, const char* path);
 // smallest power of two >= n; 1 for n <= 1
 int round_power2(int n);
-// Decode a picture with power-of-two sides into a new mipmapped texture, left bound.
+// A mipmapped texture of a picture with power-of-two sides, left bound. The
+// first call for a file decodes it; later calls return the same texture, which
+// therefore must never be deleted. Prints the loading lines every time.
 GLuint load_texture(const char* path);
+// Fail as load_texture would for a missing file, a damaged header or a size
+// that is not a power of two, printing the same lines; the pixels are not read.
+void check_texture(const char* path);
 
 // ---- screen images and text labels (pixel coordinates, see hud_matrix) ----
 
