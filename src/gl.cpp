@@ -80,10 +80,9 @@ const void* field_pointer(uintptr_t base, size_t offset)
 }
 
 // Point the vertex, normal and texture-coordinate arrays at a run of Vertex
-// records (or at an offset into the bound buffer) and draw.
-void draw_vertex_records(GLenum mode, const Vertex* v, int len)
+// records (or at an offset into the bound buffer).
+void point_at_vertex_records(GLClientState& state, const Vertex* v)
 {
-    GLClientState state;
     state.enable(GL_VERTEX_ARRAY);
     state.enable(GL_NORMAL_ARRAY);
     state.enable(GL_TEXTURE_COORD_ARRAY);
@@ -91,6 +90,12 @@ void draw_vertex_records(GLenum mode, const Vertex* v, int len)
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, pos)));
     glNormalPointer(GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, normal)));
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, texcoord)));
+}
+
+void draw_vertex_records(GLenum mode, const Vertex* v, int len)
+{
+    GLClientState state;
+    point_at_vertex_records(state, v);
     glDrawArrays(mode, 0, len);
 }
 
@@ -132,6 +137,14 @@ void draw_array(GLenum mode, const VertexTexCoord* v, int len)
 void draw_faces(const Face* faces, int count)
 {
     draw_vertex_records(GL_TRIANGLES, reinterpret_cast<const Vertex*>(faces), count * 3);
+}
+
+void draw_indexed_triangles(const Vertex* v, const GLushort* indices, int count)
+{
+    assert(count % 3 == 0);
+    GLClientState state;
+    point_at_vertex_records(state, v);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices);
 }
 
 void set_light(const vec3& pos, const color& col, bool specular_only)

@@ -85,6 +85,9 @@ void draw_array(GLenum mode, const VertexColor* v, int len);
 void draw_array(GLenum mode, const VertexTexCoord* v, int len);
 // count triangles; with a buffer bound to GL_ARRAY_BUFFER, faces is an offset into it
 void draw_faces(const Face* faces, int count);
+// count indices of triangles into Vertex records; with buffers bound to
+// GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER both pointers are offsets into them
+void draw_indexed_triangles(const Vertex* v, const GLushort* indices, int count);
 
 // Hand out the next of GL's eight lights as a point light at pos (world
 // coordinates under the current camera); a ninth call per frame is ignored.
