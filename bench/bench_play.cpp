@@ -99,14 +99,14 @@ void reset_wood()
 // blade, the profile graph and the heat bar
 void build_frame_vertices()
 {
-    static Vertex wood[MAX_WOOD_VERTICES];
+    static WoodMesh wood;
     static Vertex blade[MAX_BLADE_VERTICES];
     static Vertex graph[PROFILE_LENGTH];
     Vertex ends[BLADE_END_VERTICES];
     VertexColor bar[6];
     Vertex frame[5];
-    benchmark::DoNotOptimize(build_wood_caps(cut_profile, PROFILE_LENGTH, wood));
-    benchmark::DoNotOptimize(build_wood_side(cut_profile, PROFILE_LENGTH, wood));
+    build_wood_mesh(cut_profile, PROFILE_LENGTH, &wood);
+    benchmark::DoNotOptimize(wood.indices.data());
     build_blade_ends(&blades[blade_num], current_blade, ends);
     benchmark::DoNotOptimize(build_blade_faces(&blades[blade_num], current_blade, blade));
     build_profile_graph(cut_profile, graph);

@@ -78,19 +78,17 @@ void BM_ScoreShape(benchmark::State& state)
     }
 }
 
-// the CPU side of draw_wood: the caps, then the side into the same buffer
+// the CPU side of draw_wood when the profile has changed: rings and indices
 void build_wood(benchmark::State& state, const std::vector<float>& profile)
 {
-    static std::vector<Vertex> mesh(MAX_WOOD_VERTICES);
-    int vertices = 0;
+    static WoodMesh mesh;
     for (auto _ : state) {
-        build_wood_caps(profile.data(), PROFILE_LENGTH, mesh.data());
-        vertices = build_wood_side(profile.data(), PROFILE_LENGTH, mesh.data());
-        benchmark::DoNotOptimize(mesh.data());
+        build_wood_mesh(profile.data(), PROFILE_LENGTH, &mesh);
+        benchmark::DoNotOptimize(mesh.indices.data());
         benchmark::ClobberMemory();
     }
-    state.counters["side_vertices"] = vertices;
-    state.counters["bands"] = vertices / WOOD_BAND_VERTICES;
+    state.counters["vertices"] = double(mesh.vertices.size());
+    state.counters["bands"] = double((mesh.indices.size() - WOOD_CAP_INDICES) / WOOD_BAND_INDICES);
 }
 
 void BM_BuildWoodWorstCase(benchmark::State& state)

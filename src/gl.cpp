@@ -23,6 +23,7 @@
 // after <cstdio>: jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 
 color white_color(1, 1, 1, 1);
 color black_color(0, 0, 0, 1);
@@ -79,10 +80,9 @@ const void* field_pointer(uintptr_t base, size_t offset)
 }
 
 // Point the vertex, normal and texture-coordinate arrays at a run of Vertex
-// records (or at an offset into the bound buffer) and draw.
-void draw_vertex_records(GLenum mode, const Vertex* v, int len)
+// records (or at an offset into the bound buffer).
+void point_at_vertex_records(GLClientState& state, const Vertex* v)
 {
-    GLClientState state;
     state.enable(GL_VERTEX_ARRAY);
     state.enable(GL_NORMAL_ARRAY);
     state.enable(GL_TEXTURE_COORD_ARRAY);
@@ -90,6 +90,12 @@ void draw_vertex_records(GLenum mode, const Vertex* v, int len)
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, pos)));
     glNormalPointer(GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, normal)));
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), field_pointer(base, offsetof(Vertex, texcoord)));
+}
+
+void draw_vertex_records(GLenum mode, const Vertex* v, int len)
+{
+    GLClientState state;
+    point_at_vertex_records(state, v);
     glDrawArrays(mode, 0, len);
 }
 
@@ -131,6 +137,14 @@ void draw_array(GLenum mode, const VertexTexCoord* v, int len)
 void draw_faces(const Face* faces, int count)
 {
     draw_vertex_records(GL_TRIANGLES, reinterpret_cast<const Vertex*>(faces), count * 3);
+}
+
+void draw_indexed_triangles(const Vertex* v, const GLushort* indices, int count)
+{
+    assert(count % 3 == 0);
+    GLClientState state;
+    point_at_vertex_records(state, v);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices);
 }
 
 void set_light(const vec3& pos, const color& col, bool specular_only)
@@ -216,17 +230,21 @@ PictureFile open_picture(const char* path)
     return file;
 }
 
-// Size out for the picture and return its row pointers, top row first, so
-// that the decoders write straight into the final buffer.
-std::vector<unsigned char*> size_bitmap(Bitmap* out, int width, int height, int components)
+// Record the picture's size in out and, when the pixels are wanted, size its
+// data and return its row pointers, top row first, so that the decoders write
+// straight into the final buffer.
+std::vector<unsigned char*> size_bitmap(Bitmap* out, int width, int height, int components, bool pixels)
 {
     printf("  %d x %d x %d\n", width, height, components);
     out->width = width;
     out->height = height;
     out->components = components;
+    std::vector<unsigned char*> rows;
+    if (!pixels)
+        return rows;
     size_t stride = size_t(width) * components;
     out->data.assign(stride * height, 0);
-    std::vector<unsigned char*> rows(height);
+    rows.resize(height);
     for (int i = 0; i < height; i++)
         rows[i] = out->data.data() + i * stride;
     return rows;
@@ -296,7 +314,7 @@ bool read_png_rows(const PngReader& reader, unsigned char** rows)
     return true;
 }
 
-void load_png(Bitmap* out, const char* path)
+void load_png(Bitmap* out, const char* path, bool pixels)
 {
     PictureFile file = open_picture(path);
     unsigned char signature[PNG_SIGNATURE_SIZE];
@@ -314,8 +332,8 @@ void load_png(Bitmap* out, const char* path)
     // nothing converts the depth, so the rows must hold one byte per channel
     if (header.bit_depth != 8)
         picture_error("invalid bit depth: ", path);
-    std::vector<unsigned char*> rows = size_bitmap(out, header.width, header.height, components);
-    if (!read_png_rows(reader, rows.data()))
+    std::vector<unsigned char*> rows = size_bitmap(out, header.width, header.height, components, pixels);
+    if (pixels && !read_png_rows(reader, rows.data()))
         picture_error("Damaged PNG: ", path);
 }
 
@@ -347,14 +365,19 @@ struct JpegReader {
 };
 
 // As with libpng: these hold no C++ objects, so the error jump skips no destructor.
-bool start_jpeg(JpegReader* reader, FILE* file)
+// Without the pixels only the output size is worked out: a progressive
+// picture would otherwise be decoded whole as decompression starts.
+bool start_jpeg(JpegReader* reader, FILE* file, bool pixels)
 {
     if (setjmp(reader->errors.recovery))
         return false;
     jpeg_create_decompress(&reader->cinfo);
     jpeg_stdio_src(&reader->cinfo, file);
     jpeg_read_header(&reader->cinfo, TRUE);
-    jpeg_start_decompress(&reader->cinfo);
+    if (pixels)
+        jpeg_start_decompress(&reader->cinfo);
+    else
+        jpeg_calc_output_dimensions(&reader->cinfo);
     return true;
 }
 
@@ -370,36 +393,112 @@ bool read_jpeg_rows(JpegReader* reader, unsigned char** rows)
     return true;
 }
 
-void load_jpeg(Bitmap* out, const char* path)
+void load_jpeg(Bitmap* out, const char* path, bool pixels)
 {
     PictureFile file = open_picture(path);
     JpegReader reader;
-    if (!start_jpeg(&reader, file.get()))
+    if (!start_jpeg(&reader, file.get(), pixels))
         picture_error("Damaged JPEG: ", path);
     const jpeg_decompress_struct& cinfo = reader.cinfo;
     std::vector<unsigned char*> rows =
-        size_bitmap(out, cinfo.output_width, cinfo.output_height, cinfo.output_components);
-    if (!read_jpeg_rows(&reader, rows.data()))
+        size_bitmap(out, cinfo.output_width, cinfo.output_height, cinfo.output_components, pixels);
+    if (pixels && !read_jpeg_rows(&reader, rows.data()))
         picture_error("Damaged JPEG: ", path);
 }
 
-// Upload level 0 of the bound texture from tightly packed rows. GL's default
+// Upload one level of the bound texture from tightly packed rows. GL's default
 // row alignment of 4 bytes would skew pictures whose rows are 1, 2 or 6 bytes.
-void upload_level0(GLenum format, int width, int height, const unsigned char* data)
+void upload_level(GLint level, GLenum format, int width, int height, const unsigned char* data)
 {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, data);
+    glTexImage2D(GL_TEXTURE_2D, level, format, width, height, 0, format, GL_UNSIGNED_BYTE, data);
+}
+
+void upload_level0(GLenum format, int width, int height, const unsigned char* data)
+{
+    upload_level(0, format, width, height, data);
+}
+
+// Decode with the decoder the name picks: from its first dot, exactly ".png"
+// is a PNG, anything else a JPEG. Without the pixels only the header is read.
+void read_picture(Bitmap* out, const char* path, bool pixels)
+{
+    const char* extension = strchr(path, '.');
+    if (extension && strcmp(extension, ".png") == 0)
+        load_png(out, path, pixels);
+    else
+        load_jpeg(out, path, pixels);
+}
+
+void check_texture_size(const Bitmap& bitmap, const char* path)
+{
+    if (round_power2(bitmap.width) != bitmap.width || round_power2(bitmap.height) != bitmap.height)
+        picture_error("Non power-of-two texture: ", path);
+}
+
+// The next smaller mipmap level of a power-of-two picture: each texel is the
+// rounded mean of the 2 x 2 texels above it, of 2 once a side is down to one.
+void halve_bitmap(const Bitmap& above, Bitmap* below)
+{
+    int n = above.components;
+    below->width = std::max(above.width / 2, 1);
+    below->height = std::max(above.height / 2, 1);
+    below->components = n;
+    below->data.resize(size_t(below->width) * below->height * n);
+    size_t stride = size_t(above.width) * n;
+    size_t right = above.width > 1 ? n : 0;
+    size_t down = above.height > 1 ? stride : 0;
+    unsigned char* out = below->data.data();
+    for (int y = 0; y < below->height; y++) {
+        const unsigned char* row = above.data.data() + 2 * y * stride;
+        for (int x = 0; x < below->width; x++) {
+            const unsigned char* p = row + 2 * x * right;
+            for (int c = 0; c < n; c++, p++)
+                *out++ = static_cast<unsigned char>((p[0] + p[right] + p[down] + p[down + right] + 2) / 4);
+        }
+    }
+}
+
+// Upload every level from the picture down to 1 x 1, made here rather than by
+// GL: drivers that build them on upload compile and run a shader for it, the
+// largest cost of start-up. Takes the picture's pixels, which it frees.
+void upload_mipmaps(GLenum format, Bitmap&& picture)
+{
+    Bitmap level = std::move(picture), next;
+    for (GLint i = 0;; i++) {
+        upload_level(i, format, level.width, level.height, level.data.data());
+        if (level.width == 1 && level.height == 1)
+            break;
+        halve_bitmap(level, &next);
+        std::swap(level, next);
+    }
+}
+
+struct CachedTexture {
+    GLuint texture;
+    int width, height, components;  // of the picture, for its log lines
+};
+
+// textures by the file they came from: models that share a picture share it
+std::map<std::string, CachedTexture> textures;
+
+// the file's name from the root, so that the same relative name under another
+// working directory is another file
+std::string absolute_path(const char* path)
+{
+    if (path[0] == '/')
+        return path;
+    char* cwd = getcwd(nullptr, 0);
+    std::string absolute = std::string(cwd ? cwd : "") + "/" + path;
+    free(cwd);
+    return absolute;
 }
 
 }  // namespace
 
 void load_image_file(Bitmap* out, const char* path)
 {
-    const char* extension = strchr(path, '.');
-    if (extension && strcmp(extension, ".png") == 0)
-        load_png(out, path);
-    else
-        load_jpeg(out, path);
+    read_picture(out, path, true);
 }
 
 int round_power2(int n)
@@ -412,21 +511,37 @@ int round_power2(int n)
 
 GLuint load_texture(const char* path)
 {
+    std::string key = absolute_path(path);
+    auto cached = textures.find(key);
+    if (cached != textures.end()) {
+        // the log reads as if the picture were loaded again
+        const CachedTexture& t = cached->second;
+        printf("loading %s\n  %d x %d x %d\n", path, t.width, t.height, t.components);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        return t.texture;
+    }
+
     Bitmap bitmap;
     load_image_file(&bitmap, path);
     GLenum format = gl_format(bitmap.components);
-    if (round_power2(bitmap.width) != bitmap.width || round_power2(bitmap.height) != bitmap.height)
-        picture_error("Non power-of-two texture: ", path);
+    check_texture_size(bitmap, path);
+    CachedTexture entry = {0, bitmap.width, bitmap.height, bitmap.components};
 
-    GLuint texture;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenTextures(1, &entry.texture);
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    // GL builds the mipmap chain from level 0 as it is uploaded
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    upload_level0(format, bitmap.width, bitmap.height, bitmap.data.data());
-    return texture;
+    upload_mipmaps(format, std::move(bitmap));
+    textures[key] = entry;
+    return entry.texture;
+}
+
+void check_texture(const char* path)
+{
+    Bitmap header;
+    read_picture(&header, path, false);
+    gl_format(header.components);
+    check_texture_size(header, path);
 }
 
 // ---------------------------------------------------------------------------
@@ -705,11 +820,13 @@ Group& Model::find_material(const std::string& name)
 
 void Model::draw() const
 {
-    // Nothing binds it; loading it here makes a missing "noise.jpg" fail at the
-    // first model drawn rather than never.
-    static GLuint noise = INVALID_TEXTURE;
-    if (noise == INVALID_TEXTURE)
-        noise = load_texture("noise.jpg");
+    // Nothing draws it, so it is only checked: a missing "noise.jpg" fails at
+    // the first model drawn rather than never.
+    static bool noise_checked = false;
+    if (!noise_checked) {
+        check_texture("noise.jpg");
+        noise_checked = true;
+    }
     for (const auto& entry : groups)
         if (entry.second.num_faces > 0)
             draw_group(entry.second);

@@ -77,6 +77,9 @@ void draw_array(GLenum mode, const VertexColor* v, int len);
 void draw_array(GLenum mode, const VertexTexCoord* v, int len);
 // count triangles; with a buffer bound to GL_ARRAY_BUFFER, faces is an offset into it
 void draw_faces(const Face* faces, int count);
+// count indices of triangles into Vertex records; with buffers bound to
+// GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER both pointers are offsets into them
+void draw_indexed_triangles(const Vertex* v, const GLushort* indices, int count);
 
 // Hand out the next of GL's eight lights as a point light at pos (world
 // coordinates under the current camera); a ninth call per frame is ignored.
@@ -100,8 +103,13 @@ struct Bitmap {
 void load_image_file(Bitmap* out, const char* path);
 // smallest power of two >= n; 1 for n <= 1
 int round_power2(int n);
-// Decode a picture with power-of-two sides into a new mipmapped texture, left bound.
+// A mipmapped texture of a picture with power-of-two sides, left bound. The
+// first call for a file decodes it; later calls return the same texture, which
+// therefore must never be deleted. Prints the loading lines every time.
 GLuint load_texture(const char* path);
+// Fail as load_texture would for a missing file, a damaged header or a size
+// that is not a power of two, printing the same lines; the pixels are not read.
+void check_texture(const char* path);
 
 // ---- screen images and text labels (pixel coordinates, see hud_matrix) ----
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "common.h"
 #include "sound.h"
@@ -603,76 +604,76 @@ Vertex cap_centre(float x, float normal_x)
     return v;
 }
 
-// The vertices of one sample at every segment. A band reuses the rings of its
-// two ends, and neighbouring bands share an end, so two rings are kept.
-struct Ring {
-    int x = -1;
-    Vertex v[SEGMENTS + 1];
-};
-
-struct RingCache {
-    Ring ring[2];
-    int last = 0;
-
-    const Vertex* get(const float* profile, int length, int x)
+// Builds a mesh in which each sample's ring of vertices is stored once and
+// every band and cap refers to it by index.
+class MeshBuilder {
+public:
+    MeshBuilder(const float* profile, int length, WoodMesh* mesh)
+        : m_profile(profile), m_length(length), m_mesh(mesh)
     {
-        for (int i = 0; i < 2; i++) {
-            if (ring[i].x == x) {
-                last = i;
-                return ring[i].v;
-            }
-        }
-        last = 1 - last;
-        Ring& r = ring[last];
-        r.x = x;
-        for (int l = 0; l <= SEGMENTS; l++)
-            r.v[l] = wood_vertex(profile, length, x, l);
-        return r.v;
+        std::fill(m_ring, m_ring + PROFILE_LENGTH, NO_RING);
+        mesh->vertices.clear();
+        mesh->indices.clear();
     }
+
+    GLushort vertex(const Vertex& v)
+    {
+        m_mesh->vertices.push_back(v);
+        return GLushort(m_mesh->vertices.size() - 1);
+    }
+
+    // the first of the 33 vertices of sample x, segments 0 to 32
+    GLushort ring(int x)
+    {
+        if (m_ring[x] == NO_RING) {
+            m_ring[x] = GLushort(m_mesh->vertices.size());
+            for (int l = 0; l <= SEGMENTS; l++)
+                m_mesh->vertices.push_back(wood_vertex(m_profile, m_length, x, l));
+        }
+        return m_ring[x];
+    }
+
+    void triangle(GLushort a, GLushort b, GLushort c)
+    {
+        m_mesh->indices.push_back(a);
+        m_mesh->indices.push_back(b);
+        m_mesh->indices.push_back(c);
+    }
+
+    void band(int a, int b)
+    {
+        GLushort va = ring(a), vb = ring(b);
+        for (int l = 0; l < SEGMENTS; l++) {
+            triangle(GLushort(va + l), GLushort(va + l + 1), GLushort(vb + l));
+            triangle(GLushort(va + l + 1), GLushort(vb + l + 1), GLushort(vb + l));
+        }
+    }
+
+private:
+    static constexpr GLushort NO_RING = 0xffff;
+    const float* m_profile;
+    int m_length;
+    WoodMesh* m_mesh;
+    GLushort m_ring[PROFILE_LENGTH];
 };
 
-Vertex* append_band(RingCache& rings, const float* profile, int length, int a, int b, Vertex* out)
+// the caps, drawn first: per segment a triangle of the left cap, then one of the right
+void build_caps(MeshBuilder& mesh, int length)
 {
-    const Vertex* va = rings.get(profile, length, a);
-    const Vertex* vb = rings.get(profile, length, b);
+    int n = length - 1;
+    GLushort first = mesh.ring(0), last = mesh.ring(n);
+    GLushort left = mesh.vertex(cap_centre(0, -1));
+    GLushort right = mesh.vertex(cap_centre(float(n * 0.1), 1));
     for (int l = 0; l < SEGMENTS; l++) {
-        *out++ = va[l];
-        *out++ = va[l + 1];
-        *out++ = vb[l];
-        *out++ = va[l + 1];
-        *out++ = vb[l + 1];
-        *out++ = vb[l];
+        mesh.triangle(GLushort(first + l + 1), GLushort(first + l), left);
+        mesh.triangle(GLushort(last + l), GLushort(last + l + 1), right);
     }
-    return out;
 }
 
 const double BAND_SLOPE_CHANGE = 0.001;  // slope drift that starts a new band
 
-}  // namespace
-
-int build_wood_caps(const float* profile, int length, Vertex* out)
+void build_side(MeshBuilder& mesh, const float* profile, int length)
 {
-    int n = length - 1;
-    Vertex left = cap_centre(0, -1);
-    Vertex right = cap_centre(float(n * 0.1), 1);
-    Vertex* v = out;
-    for (int l = 0; l < SEGMENTS; l++) {
-        *v++ = wood_vertex(profile, length, 0, l + 1);
-        *v++ = wood_vertex(profile, length, 0, l);
-        *v++ = left;
-        *v++ = wood_vertex(profile, length, n, l);
-        *v++ = wood_vertex(profile, length, n, l + 1);
-        *v++ = right;
-    }
-    return int(v - out);
-}
-
-int build_wood_side(const float* profile, int length, Vertex* out)
-{
-    // a band per sample at most: more samples would overrun the buffer
-    assert(length > 0 && length <= PROFILE_LENGTH);
-    RingCache rings;
-    Vertex* v = out;
     float prev = wood_derivate(profile, length, 0);
     int f = 0;
     for (int k = 1; k < length; k++) {
@@ -682,19 +683,99 @@ int build_wood_side(const float* profile, int length, Vertex* out)
         if (std::fabs(prev - g) <= BAND_SLOPE_CHANGE)
             continue;
         if (f < k - 1)
-            v = append_band(rings, profile, length, f, k - 1, v);
-        v = append_band(rings, profile, length, k - 1, k, v);
+            mesh.band(f, k - 1);
+        mesh.band(k - 1, k);
         prev = g;
         f = k;
     }
     if (f < length - 1)
-        v = append_band(rings, profile, length, f, length - 1, v);
-    return int(v - out);
+        mesh.band(f, length - 1);
+}
+
+// The meshes of the last few profiles drawn, in GL buffers: the turning piece
+// is rebuilt only while it is being cut, and the two halves of a broken piece
+// or the row of shapes on the mission screen each keep their own.
+struct WoodBuffers {
+    GLuint vertices = 0;
+    GLuint indices = 0;
+    int count = 0;   // indices
+    int length = 0;  // samples of profile; 0 while the slot is free
+    float profile[PROFILE_LENGTH];
+    unsigned used = 0;  // the draw that last used it
+
+    WoodBuffers() = default;
+    WoodBuffers(const WoodBuffers&) = delete;
+    WoodBuffers& operator=(const WoodBuffers&) = delete;
+    ~WoodBuffers()
+    {
+        if (vertices != 0) {
+            glDeleteBuffers(1, &vertices);
+            glDeleteBuffers(1, &indices);
+        }
+    }
+
+    bool holds(const float* p, int n) const
+    {
+        return length == n && memcmp(profile, p, n * sizeof(float)) == 0;
+    }
+
+    void fill(const float* p, int n)
+    {
+        // one scratch mesh for every rebuild: it grows to the worst case once
+        static WoodMesh mesh;
+        build_wood_mesh(p, n, &mesh);
+        if (vertices == 0) {
+            glGenBuffers(1, &vertices);
+            glGenBuffers(1, &indices);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        glBufferData(GL_ARRAY_BUFFER, mesh.vertices.size() * sizeof(Vertex), mesh.vertices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * sizeof(GLushort), mesh.indices.data(),
+                     GL_STATIC_DRAW);
+        count = int(mesh.indices.size());
+        length = n;
+        std::copy(p, p + n, profile);
+    }
+};
+
+// more than the pieces any screen draws in one frame (five target shapes)
+const int WOOD_MESHES = 8;
+
+// the buffers holding the mesh of profile, rebuilt in the least recently used slot if none does
+const WoodBuffers& wood_buffers(const float* profile, int length)
+{
+    static WoodBuffers slots[WOOD_MESHES];
+    static unsigned draws = 0;
+    draws++;
+    WoodBuffers* oldest = &slots[0];
+    for (WoodBuffers& slot : slots) {
+        if (slot.holds(profile, length)) {
+            slot.used = draws;
+            return slot;
+        }
+        if (slot.used < oldest->used)
+            oldest = &slot;
+    }
+    oldest->fill(profile, length);
+    oldest->used = draws;
+    return *oldest;
+}
+
+}  // namespace
+
+void build_wood_mesh(const float* profile, int length, WoodMesh* mesh)
+{
+    // a ring per sample at most: more samples would not fit the index type
+    assert(length > 0 && length <= PROFILE_LENGTH);
+    MeshBuilder builder(profile, length, mesh);
+    build_caps(builder, length);
+    build_side(builder, profile, length);
 }
 
 void draw_wood(const float* profile, int length)
 {
-    static Vertex mesh[MAX_WOOD_VERTICES];
     static GLuint texture = INVALID_TEXTURE;
     // nothing to draw touches no GL state, not even on the first call
     if (length == 0)
@@ -702,6 +783,7 @@ void draw_wood(const float* profile, int length)
     assert(length > 0);
     if (texture == INVALID_TEXTURE)
         texture = load_texture("wood.jpg");
+    const WoodBuffers& mesh = wood_buffers(profile, length);
 
     GLState state;
     state.enable(GL_TEXTURE_2D);
@@ -710,8 +792,10 @@ void draw_wood(const float* profile, int length)
     glTranslatef(float(-length * 0.05), 0, 0);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &white.r);
     glBindTexture(GL_TEXTURE_2D, texture);
-    // the caps go out before the same buffer is refilled with the side
-    draw_array(GL_TRIANGLES, mesh, build_wood_caps(profile, length, mesh));
-    draw_array(GL_TRIANGLES, mesh, build_wood_side(profile, length, mesh));
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    draw_indexed_triangles(nullptr, nullptr, mesh.count);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glPopMatrix();
 }

@@ -2,6 +2,8 @@
 // levels, cutting with motor, stress and breaking, and the turned-wood mesh
 #pragma once
 
+#include <vector>
+
 #include "chisel.h"
 #include "gl.h"
 #include "utils.h"
@@ -105,20 +107,24 @@ void switch_motor();
 
 // ---- turned-wood mesh ----
 
-// vertices of the end caps of any profile of at least one sample
-const int WOOD_CAP_VERTICES = 192;
-// vertices of one band of the side surface
-const int WOOD_BAND_VERTICES = 192;
-// the side of a 512-sample profile with a slope change at every sample
-const int MAX_WOOD_VERTICES = 513 * WOOD_BAND_VERTICES;
+// vertices of each sample's ring, segments 0 to 32 around the axis
+const int WOOD_RING_VERTICES = 33;
+// indices of the end caps of any profile of at least one sample
+const int WOOD_CAP_INDICES = 192;
+// indices of one band of the side surface
+const int WOOD_BAND_INDICES = 192;
 
-// Build the end caps of profile (length >= 1) into out, which holds at least
-// WOOD_CAP_VERTICES; returns the vertex count.
-int build_wood_caps(const float* profile, int length, Vertex* out);
-// Build the side surface of profile (length >= 1) into out, which holds at
-// least MAX_WOOD_VERTICES; samples with the same slope share one band.
-// Returns the vertex count, WOOD_BAND_VERTICES per band.
-int build_wood_side(const float* profile, int length, Vertex* out);
+// The turned piece as GL draws it: each vertex stored once, and the triangles
+// over them as indices, the end caps' first, then the side's band by band.
+struct WoodMesh {
+    std::vector<Vertex> vertices;
+    std::vector<GLushort> indices;
+};
+
+// Build the mesh of profile (1 to PROFILE_LENGTH samples) into mesh, reusing its
+// storage; samples with the same slope share one band of the side.
+void build_wood_mesh(const float* profile, int length, WoodMesh* mesh);
 // Draw length samples of profile as the textured, lit turned piece centred on
-// x = 0 under the current model-view matrix. 0 samples draw nothing.
+// x = 0 under the current model-view matrix. 0 samples draw nothing. The mesh
+// stays in GL buffers and is rebuilt only when the profile has changed.
 void draw_wood(const float* profile, int length);

@@ -209,17 +209,126 @@ TEST_F(Textures, GreyPictureBecomesAMipmappedAlphaTexture)
     EXPECT_EQ(GLuint(bound), texture);
     EXPECT_EQ(tex_parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     EXPECT_EQ(tex_parameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
-    EXPECT_EQ(tex_parameter(GL_GENERATE_MIPMAP), GL_TRUE);
-    EXPECT_NE(load_texture(path.c_str()), texture);  // no cache: a new texture each time
 
     // Drawn at an eighth of its width the minified picture samples the mipmaps:
-    // without them the texture is incomplete and the quad shows plain white;
-    // as alpha, the grey level is the coverage of white over black.
+    // without all of them the texture is incomplete and the quad shows plain
+    // white; as alpha, the grey level is the coverage of white over black.
     begin_hud(0, 0, 0);
     glBindTexture(GL_TEXTURE_2D, texture);
     draw_bound_texture(32);
     EXPECT_TRUE(near_color(pixel_at(16, 16), {200, 200, 200}));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Textures, EachMipmapLevelIsTheMeanOfTheOneAbove)
+{
+    // 8 x 8 of 2 x 2 tiles: each tile has one value per channel, so level 1 is
+    // a 4 x 4 of tile means; the 1 x 1 level is the mean of the whole picture
+    const unsigned char tile[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    Pixels pixels = make_pixels(8, 8, 3, [&](int x, int y, unsigned char* p) {
+        const unsigned char* t = tile[(x % 2) + 2 * (y % 2)];
+        for (int c = 0; c < 3; c++)
+            p[c] = t[c];
+    });
+    std::string path = dir.file("tiles.png");
+    write_png(path, 8, 8, PNG_COLOR_TYPE_RGB, 8, pixels);
+    GLuint texture = load_texture(path.c_str());
+    struct Case {
+        float size;  // pixels on screen: 8 / size is the level sampled
+        int x, y;
+    };
+    const Case cases[] = {{4, 1, 1}, {2, 1, 1}, {1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        begin_hud(0, 0, 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        draw_bound_texture(c.size);
+        EXPECT_TRUE(near_color(pixel_at(c.x, c.y), {128, 128, 128}, 1));
+    }
+    // a side already down to one texel: a 4 x 1 strip of 0 and 255 pairs
+    const unsigned char strip[] = {0, 255, 0, 255};
+    std::string thin = dir.file("strip.png");
+    write_png(thin, 4, 1, PNG_COLOR_TYPE_GRAY, 8, Pixels(strip, strip + 4));
+    load_texture(thin.c_str());
+    begin_hud(0, 0, 0);
+    draw_bound_texture(1);
+    EXPECT_TRUE(near_color(pixel_at(0, 0), {128, 128, 128}, 1));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Textures, AFileNamedTwiceIsDecodedOnce)
+{
+    std::string path = dir.file("shared.png");
+    write_png(path, 4, 4, PNG_COLOR_TYPE_RGB, 8, pattern(4, 4, 3));
+    testing::internal::CaptureStdout();
+    GLuint first = load_texture(path.c_str());
+    // damaged after the first load: a second decode would throw
+    write_bytes(path, "this is no picture at all");
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint second = load_texture(path.c_str());
+    std::string lines = "loading " + path + "\n  4 x 4 x 3\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), lines + lines);
+    EXPECT_EQ(second, first);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), first);
+
+    // the same relative name in another directory is another file
+    write_png("relative.png", 2, 2, PNG_COLOR_TYPE_RGB, 8, pattern(2, 2, 3));
+    GLuint here = load_texture("relative.png");
+    EXPECT_EQ(load_texture("relative.png"), here);
+    TempDir other;
+    ASSERT_EQ(chdir(other.path().c_str()), 0);
+    write_png("relative.png", 2, 2, PNG_COLOR_TYPE_RGB, 8, pattern(2, 2, 3));
+    EXPECT_NE(load_texture("relative.png"), here);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
+
+TEST_F(Textures, CheckingATextureReadsOnlyItsHeader)
+{
+    std::string good = dir.file("good.png");
+    write_png(good, 64, 64, PNG_COLOR_TYPE_RGB, 8, pattern(64, 64, 3));
+    std::string bytes = file_bytes(good);
+    write_bytes(dir.file("cut_pixels.png"), bytes.substr(0, bytes.find("IDAT") + 100));
+    write_jpeg(dir.file("whole.jpg"), 32, 16, 1, pattern(32, 16, 1));
+    write_bytes(dir.file("cut_pixels.jpg"), file_bytes(dir.file("whole.jpg")).substr(0, 400));
+    write_png(dir.file("wide.png"), 100, 64, PNG_COLOR_TYPE_RGB, 8, pattern(100, 64, 3));
+    write_png(dir.file("palette.png"), 4, 4, PNG_COLOR_TYPE_PALETTE, 8, Pixels(16, 1));
+    write_bytes(dir.file("text.jpg"), "this is no picture at all");
+
+    struct Case {
+        const char* name;
+        const char* lines;  // printed after "loading " + path; null when nothing is
+        const char* error;  // null when it passes
+    };
+    const Case cases[] = {
+        {"good.png", "\n  64 x 64 x 3\n", nullptr},
+        {"cut_pixels.png", "\n  64 x 64 x 3\n", nullptr},  // loading it would fail
+        {"cut_pixels.jpg", "\n  32 x 16 x 1\n", nullptr},
+        {"wide.png", "\n  100 x 64 x 3\n", "Non power-of-two texture: "},
+        {"palette.png", "\n", "invalid color type: "},
+        {"text.jpg", "\n", "Damaged JPEG: "},
+        {"missing.jpg", nullptr, "Can not open: "},
+    };
+    GLint bound_before = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_before);
+    for (const Case& c : cases) {
+        std::string path = dir.file(c.name);
+        std::string error;
+        testing::internal::CaptureStdout();
+        try {
+            check_texture(path.c_str());
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, c.lines ? "loading " + path + c.lines : "") << c.name;
+        EXPECT_EQ(error, c.error ? c.error + path : "") << c.name;
+    }
+    EXPECT_THROW(load_texture(dir.file("cut_pixels.png").c_str()), std::runtime_error);
+    GLint bound_after = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_after);
+    EXPECT_EQ(bound_after, bound_before);
 }
 
 TEST_F(Textures, FirstRowAtTheTopAndTightRowsUploadIntact)

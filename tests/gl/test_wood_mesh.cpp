@@ -1,10 +1,12 @@
 // test_wood_mesh.cpp: the turned-wood mesh: end caps, band merging, vertices
-// and winding, and drawing it in a real GL ES context
+// and winding, and drawing it from GL buffers in a real GL ES context, pixel
+// for pixel as the plain triangle list drawn from client memory
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,16 +18,32 @@ namespace {
 
 using Band = std::pair<int, int>;
 
-std::vector<Vertex> mesh(MAX_WOOD_VERTICES);
+// the corners of every triangle of the mesh of profile, in drawing order:
+// the caps' WOOD_CAP_INDICES, then the side's
+std::vector<Vertex> corners_of(const float* profile, int length)
+{
+    WoodMesh mesh;
+    build_wood_mesh(profile, length, &mesh);
+    std::vector<Vertex> corners;
+    for (GLushort i : mesh.indices)
+        corners.push_back(mesh.vertices.at(i));
+    return corners;
+}
+
+std::vector<Vertex> corners_of(const std::vector<float>& profile)
+{
+    return corners_of(profile.data(), int(profile.size()));
+}
 
 // the samples at the two ends of each band built for profile
 std::vector<Band> bands_of(const std::vector<float>& profile)
 {
-    int count = build_wood_side(profile.data(), int(profile.size()), mesh.data());
-    EXPECT_EQ(count % WOOD_BAND_VERTICES, 0);
+    std::vector<Vertex> corners = corners_of(profile);
+    int side = int(corners.size()) - WOOD_CAP_INDICES;
+    EXPECT_EQ(side % WOOD_BAND_INDICES, 0);
     std::vector<Band> bands;
-    for (int v = 0; v < count; v += WOOD_BAND_VERTICES)
-        bands.emplace_back(int(std::lround(mesh[v].pos.x * 10)), int(std::lround(mesh[v + 2].pos.x * 10)));
+    for (int v = WOOD_CAP_INDICES; v < int(corners.size()); v += WOOD_BAND_INDICES)
+        bands.emplace_back(int(std::lround(corners[v].pos.x * 10)), int(std::lround(corners[v + 2].pos.x * 10)));
     return bands;
 }
 
@@ -50,12 +68,122 @@ std::vector<float> jagged(int length)
     return p;
 }
 
+// slopes 0.00022 x i (0.00011 at sample 0): 0.001 of drift takes five samples
+std::vector<float> slow_curve(int length)
+{
+    std::vector<float> p(length);
+    for (int i = 0; i < length; i++)
+        p[i] = 0.5f - 0.00011f * i * i;
+    return p;
+}
+
+// ---- the reference: the plain list of every triangle's corners, built
+// straight from the rules of the mesh, to be drawn from client memory ----
+
+Vertex reference_vertex(const float* p, int length, int x, int l)
+{
+    int hi = std::min(x + 1, length - 1), lo = std::max(x - 1, 0);
+    float theta = float((2 * l) * 0.09817477042468103);
+    float c = std::cos(theta), s = std::sin(theta), r = p[x] * 6;
+    Vertex v;
+    v.pos = vec3(float(x * 0.1), c * r, s * r);
+    v.normal = vec3((p[lo] - p[hi]) * 6, (hi - lo) * c, (hi - lo) * s);
+    v.texcoord = vec2(float(v.pos.y * 0.1), float(v.pos.z * 0.1));
+    return v;
+}
+
+void reference_band(const float* p, int length, int a, int b, std::vector<Vertex>* out)
+{
+    for (int l = 0; l < 32; l++) {
+        for (const auto& corner : {std::make_pair(a, l), std::make_pair(a, l + 1), std::make_pair(b, l),
+                                   std::make_pair(a, l + 1), std::make_pair(b, l + 1), std::make_pair(b, l)})
+            out->push_back(reference_vertex(p, length, corner.first, corner.second));
+    }
+}
+
+// the caps' corners and the side's, the two lists drawn one after the other
+std::pair<std::vector<Vertex>, std::vector<Vertex>> reference_mesh(const std::vector<float>& profile)
+{
+    const float* p = profile.data();
+    int length = int(profile.size()), n = length - 1;
+    std::vector<Vertex> caps, side;
+    Vertex left, right;
+    left.normal = vec3(-1, 0, 0);
+    right.pos = vec3(float(n * 0.1), 0, 0);
+    right.normal = vec3(1, 0, 0);
+    for (int l = 0; l < 32; l++) {
+        caps.push_back(reference_vertex(p, length, 0, l + 1));
+        caps.push_back(reference_vertex(p, length, 0, l));
+        caps.push_back(left);
+        caps.push_back(reference_vertex(p, length, n, l));
+        caps.push_back(reference_vertex(p, length, n, l + 1));
+        caps.push_back(right);
+    }
+    float prev = wood_derivate(p, length, 0);
+    int f = 0;
+    for (int k = 1; k < length; k++) {
+        float g = wood_derivate(p, length, k);
+        if (std::fabs(prev - g) <= 0.001)
+            continue;
+        if (f < k - 1)
+            reference_band(p, length, f, k - 1, &side);
+        reference_band(p, length, k - 1, k, &side);
+        prev = g;
+        f = k;
+    }
+    if (f < length - 1)
+        reference_band(p, length, f, length - 1, &side);
+    return {caps, side};
+}
+
+bool same_bits(const std::vector<Vertex>& a, const std::vector<Vertex>& b)
+{
+    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0;
+}
+
+// a blank, a slow curve, the worst case, half a broken piece, a single sample
+std::vector<std::vector<float>> sample_profiles()
+{
+    std::vector<float> half = jagged(100);
+    for (int i = 50; i < 100; i++)
+        half[i] = 0.7f;
+    return {std::vector<float>(PROFILE_LENGTH, 0.5f), slow_curve(PROFILE_LENGTH), jagged(PROFILE_LENGTH),
+            half, std::vector<float>(1, 0.4f)};
+}
+
 }  // namespace
+
+TEST(WoodMeshTest, TrianglesAreTheReferenceListBitForBit)
+{
+    for (const std::vector<float>& p : sample_profiles()) {
+        SCOPED_TRACE(p.size());
+        auto reference = reference_mesh(p);
+        std::vector<Vertex> corners = corners_of(p);
+        ASSERT_GE(corners.size(), size_t(WOOD_CAP_INDICES));
+        std::vector<Vertex> caps(corners.begin(), corners.begin() + WOOD_CAP_INDICES);
+        std::vector<Vertex> side(corners.begin() + WOOD_CAP_INDICES, corners.end());
+        EXPECT_TRUE(same_bits(caps, reference.first));
+        EXPECT_TRUE(same_bits(side, reference.second));
+    }
+}
+
+TEST(WoodMeshTest, EachRingIsStoredOnce)
+{
+    // a blank: the two end rings and the two cap centres
+    WoodMesh mesh;
+    build_wood_mesh(std::vector<float>(PROFILE_LENGTH, 0.5f).data(), PROFILE_LENGTH, &mesh);
+    EXPECT_EQ(mesh.vertices.size(), size_t(2 * WOOD_RING_VERTICES + 2));
+    // the worst case: a ring for every sample, still within 16-bit indices
+    std::vector<float> worst = jagged(PROFILE_LENGTH);
+    build_wood_mesh(worst.data(), PROFILE_LENGTH, &mesh);
+    EXPECT_EQ(mesh.vertices.size(), size_t(PROFILE_LENGTH * WOOD_RING_VERTICES + 2));
+    EXPECT_EQ(mesh.indices.size(), size_t(WOOD_CAP_INDICES + 511 * WOOD_BAND_INDICES));
+}
 
 TEST(WoodMeshTest, FreshBlankIsTwoCapsAndOneBand)
 {
     std::vector<float> blank(PROFILE_LENGTH, 0.5f);
-    EXPECT_EQ(build_wood_caps(blank.data(), PROFILE_LENGTH, mesh.data()), WOOD_CAP_VERTICES);
+    EXPECT_EQ(corners_of(blank).size(), size_t(WOOD_CAP_INDICES + WOOD_BAND_INDICES));
     EXPECT_EQ(bands_of(blank), (std::vector<Band>{{0, 511}}));
 }
 
@@ -72,10 +200,7 @@ TEST(WoodMeshTest, ASlopeChangeAtKSplitsIntoThreeBands)
 
 TEST(WoodMeshTest, ASlowCurveStartsABandWhenTheSlopeHasDriftedFromTheBandsStart)
 {
-    // slopes 0.00022 x i (0.00011 at sample 0): 0.001 of drift takes five samples
-    std::vector<float> p(40);
-    for (int i = 0; i < 40; i++)
-        p[i] = 0.5f - 0.00011f * i * i;
+    std::vector<float> p = slow_curve(40);
     std::vector<Band> want = {{0, 5}, {5, 6}};
     for (int k = 11; k < 40; k += 5) {
         want.emplace_back(k - 5, k - 1);
@@ -92,21 +217,20 @@ TEST(WoodMeshTest, ASlopeChangeAtEverySampleIsTheWorstCase)
     ASSERT_EQ(bands.size(), 511u);
     for (int b = 0; b < 511; b++)
         EXPECT_EQ(bands[b], Band(b, b + 1));
-    EXPECT_LE(511 * WOOD_BAND_VERTICES, MAX_WOOD_VERTICES);
 }
 
 TEST(WoodMeshTest, OneSampleHasCapsButNoSide)
 {
     std::vector<float> p(1, 0.5f);
-    EXPECT_EQ(build_wood_caps(p.data(), 1, mesh.data()), WOOD_CAP_VERTICES);
-    EXPECT_EQ(build_wood_side(p.data(), 1, mesh.data()), 0);
+    std::vector<Vertex> mesh = corners_of(p);
+    EXPECT_EQ(mesh.size(), size_t(WOOD_CAP_INDICES));
     EXPECT_FLOAT_EQ(mesh[3].pos.y, 3.0f);  // the right cap is at sample 0 too, radius 6 x 0.5
 }
 
 TEST(WoodMeshTest, VerticesSitOnTheTurnedSurface)
 {
     std::vector<float> p = jagged(PROFILE_LENGTH);
-    build_wood_caps(p.data(), PROFILE_LENGTH, mesh.data());
+    std::vector<Vertex> mesh = corners_of(p);
     // segment l at angle l x pi / 16; cap vertex 1 is sample 0 at segment l, vertex 3 the last sample
     for (int l = 0; l < 32; l++) {
         const Vertex& first = mesh[6 * l + 1];
@@ -132,8 +256,7 @@ TEST(WoodMeshTest, VerticesSitOnTheTurnedSurface)
     EXPECT_FLOAT_EQ(mesh[5].pos.x, 51.1f);
 
     // inside, the central difference over samples k - 1 and k + 1 gives the normal
-    build_wood_side(p.data(), PROFILE_LENGTH, mesh.data());
-    const Vertex& inner = mesh[WOOD_BAND_VERTICES * 100];  // band 100 starts at sample 100, segment 0
+    const Vertex& inner = mesh[WOOD_CAP_INDICES + WOOD_BAND_INDICES * 100];  // band 100 starts at sample 100, segment 0
     EXPECT_FLOAT_EQ(inner.pos.x, 10.0f);
     EXPECT_FLOAT_EQ(inner.normal.x, (p[99] - p[101]) * 6);
     EXPECT_FLOAT_EQ(inner.normal.y, 2);
@@ -142,14 +265,13 @@ TEST(WoodMeshTest, VerticesSitOnTheTurnedSurface)
 TEST(WoodMeshTest, EveryTriangleFacesOutwards)
 {
     std::vector<float> p = jagged(PROFILE_LENGTH);
-    int caps = build_wood_caps(p.data(), PROFILE_LENGTH, mesh.data());
-    for (int t = 0; t < caps; t += 3) {
+    std::vector<Vertex> mesh = corners_of(p);
+    for (int t = 0; t < WOOD_CAP_INDICES; t += 3) {
         vec3 n = facing(&mesh[t]);
         float want = (t / 3) % 2 == 0 ? -1 : 1;  // left cap, then right cap, per segment
         EXPECT_GT(n.x * want, 0) << "cap triangle " << t / 3;
     }
-    int side = build_wood_side(p.data(), PROFILE_LENGTH, mesh.data());
-    for (int t = 0; t < side; t += 3) {
+    for (int t = WOOD_CAP_INDICES; t < int(mesh.size()); t += 3) {
         vec3 centre = (mesh[t].pos + mesh[t + 1].pos + mesh[t + 2].pos) * (1.0f / 3);
         EXPECT_GT(dot(facing(&mesh[t]), vec3(0, centre.y, centre.z)), 0) << "side triangle " << t / 3;
     }
@@ -246,4 +368,126 @@ TEST(DrawWoodDeathTest, NegativeLengthStops)
 {
     float p[1] = {0.5f};
     EXPECT_DEATH(draw_wood(p, -1), "length > 0");
+}
+
+namespace {
+
+// The wood in perspective, tilted and turned as on the lathe, lit by two
+// coloured lights, read back whole: the reference list drawn from client
+// memory and draw_wood's buffers must give the same picture.
+class WoodPictureTest : public InTempDir {
+protected:
+    void SetUp() override
+    {
+        InTempDir::SetUp();
+        write_flat_jpeg("wood.jpg", 16);
+        // draw_wood loads its texture once per process: draw something to learn it
+        std::vector<float> blank(PROFILE_LENGTH, 0.5f);
+        draw_wood(blank.data(), PROFILE_LENGTH);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_texture);
+    }
+
+    template <typename Draw>
+    Pixels picture(Draw draw)
+    {
+        glViewport(0, 0, scr_width, scr_height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(50, float(scr_width) / scr_height, 0.01f, 1000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(-10, -40, 25, 0, 0, 0, 0, 0, 1);
+        set_light(vec3(-20, -30, 30), color(1, 0.9f, 0.7f, 1), false);
+        set_light(vec3(30, 10, 5), color(0.3f, 0.4f, 1, 1), false);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glPushMatrix();
+        glRotatef(37, 1, 0, 0);
+        draw();
+        glPopMatrix();
+        glDisable(GL_DEPTH_TEST);
+        kill_lights();
+        Pixels pixels(size_t(scr_width) * scr_height * 4);
+        glReadPixels(0, 0, scr_width, scr_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    Pixels drawn(const std::vector<float>& p)
+    {
+        return picture([&] { draw_wood(p.data(), int(p.size())); });
+    }
+
+    // the reference list as the state guard, centring and material of draw_wood frame it
+    Pixels reference(const std::vector<float>& p)
+    {
+        auto mesh = reference_mesh(p);
+        return picture([&] {
+            GLState state;
+            state.enable(GL_TEXTURE_2D);
+            state.enable(GL_LIGHTING);
+            glPushMatrix();
+            glTranslatef(float(-int(p.size()) * 0.05), 0, 0);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &white.r);
+            glBindTexture(GL_TEXTURE_2D, GLuint(m_texture));
+            draw_array(GL_TRIANGLES, mesh.first.data(), int(mesh.first.size()));
+            draw_array(GL_TRIANGLES, mesh.second.data(), int(mesh.second.size()));
+            glPopMatrix();
+        });
+    }
+
+    GLint m_texture = 0;
+};
+
+int differing_pixels(const Pixels& a, const Pixels& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        count += memcmp(&a[i], &b[i], 3) != 0;
+    return count;
+}
+
+int wood_pixels(const Pixels& picture)
+{
+    int count = 0;
+    for (size_t i = 0; i < picture.size(); i += 4)
+        count += !(picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 255);
+    return count;
+}
+
+}  // namespace
+
+TEST_F(WoodPictureTest, BuffersDrawTheReferencePicturePixelForPixel)
+{
+    for (const std::vector<float>& p : sample_profiles()) {
+        SCOPED_TRACE(p.size());
+        Pixels want = reference(p);
+        ASSERT_GT(wood_pixels(want), 100);
+        EXPECT_EQ(differing_pixels(drawn(p), want), 0);
+        EXPECT_EQ(differing_pixels(drawn(p), want), 0) << "drawn again from the kept buffers";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint array_buffer = -1, element_buffer = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &array_buffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
+    EXPECT_EQ(array_buffer, 0);
+    EXPECT_EQ(element_buffer, 0);
+}
+
+TEST_F(WoodPictureTest, AProfileChangedInPlaceIsDrawnAsItIsNow)
+{
+    // the same array, as cut_profile is: cut once, then more than the kept
+    // meshes in between before the first profile comes back
+    std::vector<float> p(PROFILE_LENGTH, 0.5f);
+    drawn(p);
+    p[300] = 0.2f;
+    EXPECT_EQ(differing_pixels(drawn(p), reference(p)), 0) << "after a cut";
+    std::vector<float> first = p;
+    for (int i = 0; i < 12; i++) {
+        std::vector<float> other(PROFILE_LENGTH, 0.3f + 0.01f * i);
+        drawn(other);
+    }
+    EXPECT_EQ(differing_pixels(drawn(first), reference(first)), 0) << "after many others";
+    std::vector<float> piece(first.begin(), first.begin() + 200);
+    EXPECT_EQ(differing_pixels(drawn(piece), reference(piece)), 0) << "the first samples only";
 }
