@@ -147,8 +147,7 @@ public:
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
     ~Text();
-    // Render Latin-1 text, lines separated by "
-", as white glyphs in a dark
+    // Render Latin-1 text, lines separated by "\n", as white glyphs in a dark
     // outline; cut to MAX_LABEL_LINES lines of MAX_LABEL_LINE bytes.
     void init(TTF_Font* font, const std::string& text);
     // top-left corner at the current origin, in the current GL colour
