@@ -258,16 +258,23 @@ void make_room(const char* data, size_t size, ObjFile& obj, ObjLists& lists)
     size_t* current_faces = nullptr;
     Scanner in("", data, size);
     std::string_view keyword;
+    // only lines with their words count, so that short junk lines cannot
+    // reserve many times the file's size
+    auto has_words = [&in](int n) {
+        while (n > 0 && !in.word().empty())
+            n--;
+        return n == 0;
+    };
     while (in.next_line(keyword)) {
-        if (keyword == "v")
+        if (keyword == "v" && has_words(3))
             vertices++;
-        else if (keyword == "vt")
+        else if (keyword == "vt" && has_words(2))
             texcoords++;
-        else if (keyword == "vn")
+        else if (keyword == "vn" && has_words(3))
             normals++;
         else if (keyword == "usemtl")
             current_faces = &faces[in.word()];
-        else if (keyword == "f" && current_faces)
+        else if (keyword == "f" && current_faces && has_words(3))
             ++*current_faces;
     }
     lists.vertices.reserve(vertices);
