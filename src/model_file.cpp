@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,8 +42,7 @@ bool is_blank(char c)
 // the file need not end with one, nor hold a terminating zero.
 class Scanner {
 public:
-    Scanner(const char* name, const char* data, size_t size)
-        : m_name(name), m_next(data), m_end(data + size)
+    Scanner(const char* name, const char* data, size_t size) : m_name(name), m_next(data), m_end(data + size)
     {
     }
 
@@ -428,7 +427,8 @@ std::string read_model_file(const char* path)
     if (!file)
         throw std::runtime_error(std::string("Can not open: ") + path);
     auto too_large = [path] {
-        return std::runtime_error(strf("%s: file too large (more than %zu bytes)", path, MAX_MODEL_FILE_SIZE));
+        return std::runtime_error(
+            strf("%s: file too large (more than %zu bytes)", path, MAX_MODEL_FILE_SIZE));
     };
     // A regular file is read in one step of its size and one byte more; a
     // file that grows meanwhile, or a pipe, which tells no size, in further

@@ -61,8 +61,8 @@ struct ObjFile {
 struct ModelGroup {
     Material material;  // intensity: each light's share once lights are made
     std::vector<Face> faces;
-    vec3 center;               // mean corner position x 3 x 0.3333; zero without faces
-    std::list<Light> lights;   // clusters of a glowing material's triangles, final colour and mean
+    vec3 center;              // mean corner position x 3 x 0.3333; zero without faces
+    std::list<Light> lights;  // clusters of a glowing material's triangles, final colour and mean
 };
 
 // A model with its libraries read: every material of them, used or not, in
