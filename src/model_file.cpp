@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,8 +42,7 @@ bool is_blank(char c)
 // the file need not end with one, nor hold a terminating zero.
 class Scanner {
 public:
-    Scanner(const char* name, const char* data, size_t size)
-        : m_name(name), m_next(data), m_end(data + size)
+    Scanner(const char* name, const char* data, size_t size) : m_name(name), m_next(data), m_end(data + size)
     {
     }
 
@@ -258,16 +257,23 @@ void make_room(const char* data, size_t size, ObjFile& obj, ObjLists& lists)
     size_t* current_faces = nullptr;
     Scanner in("", data, size);
     std::string_view keyword;
+    // only lines with their words count, so that short junk lines cannot
+    // reserve many times the file's size
+    auto has_words = [&in](int n) {
+        while (n > 0 && !in.word().empty())
+            n--;
+        return n == 0;
+    };
     while (in.next_line(keyword)) {
-        if (keyword == "v")
+        if (keyword == "v" && has_words(3))
             vertices++;
-        else if (keyword == "vt")
+        else if (keyword == "vt" && has_words(2))
             texcoords++;
-        else if (keyword == "vn")
+        else if (keyword == "vn" && has_words(3))
             normals++;
         else if (keyword == "usemtl")
             current_faces = &faces[in.word()];
-        else if (keyword == "f" && current_faces)
+        else if (keyword == "f" && current_faces && has_words(3))
             ++*current_faces;
     }
     lists.vertices.reserve(vertices);
@@ -421,7 +427,8 @@ std::string read_model_file(const char* path)
     if (!file)
         throw std::runtime_error(std::string("Can not open: ") + path);
     auto too_large = [path] {
-        return std::runtime_error(strf("%s: file too large (more than %zu bytes)", path, MAX_MODEL_FILE_SIZE));
+        return std::runtime_error(
+            strf("%s: file too large (more than %zu bytes)", path, MAX_MODEL_FILE_SIZE));
     };
     // A regular file is read in one step of its size and one byte more; a
     // file that grows meanwhile, or a pipe, which tells no size, in further

@@ -30,8 +30,9 @@ struct Light {
 
 // bloom intensity from which a material glows: drawn unlit, and made into lights
 const float GLOW_THRESHOLD = 0.001f;
-// bytes; the largest model or material file read (the workshop is about 1 MiB)
-const size_t MAX_MODEL_FILE_SIZE = 64 << 20;
+// bytes; the largest model or material file read. The workshop is about
+// 1 MiB; the triangles of a file take up to twelve times its size.
+const size_t MAX_MODEL_FILE_SIZE = 16 << 20;
 
 // One material as its library defines it.
 struct Material {
@@ -60,8 +61,8 @@ struct ObjFile {
 struct ModelGroup {
     Material material;  // intensity: each light's share once lights are made
     std::vector<Face> faces;
-    vec3 center;               // mean corner position x 3 x 0.3333; zero without faces
-    std::list<Light> lights;   // clusters of a glowing material's triangles, final colour and mean
+    vec3 center;              // mean corner position x 3 x 0.3333; zero without faces
+    std::list<Light> lights;  // clusters of a glowing material's triangles, final colour and mean
 };
 
 // A model with its libraries read: every material of them, used or not, in

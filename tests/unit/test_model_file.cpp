@@ -210,7 +210,8 @@ Groups read_model(const std::string& path)
 
 }  // namespace reference
 
-template <class T> bool same_bytes(const T& a, const T& b)
+template <class T>
+bool same_bytes(const T& a, const T& b)
 {
     return memcmp(&a, &b, sizeof(T)) == 0;
 }
@@ -350,9 +351,9 @@ TEST(ModelFile, CornerFormsTexCoordFlipAndOnlyThreeCorners)
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         int p = 1 + 3 * i, t = 2 + 3 * i, n = 3 + 3 * i;
-        expect_corner(f[0].v[i], p, 0.125f * t, -0.375f * t, n);  // p/t/n; vt 2 is (0.25, -0.75)
-        expect_corner(f[1].v[i], p, 0, 0, n);                     // p//n
-        expect_corner(f[2].v[i], p, 0, 0, 0);                     // p
+        expect_corner(f[0].v[i], p, 0.125f * t, -0.375f * t, n);              // p/t/n; vt 2 is (0.25, -0.75)
+        expect_corner(f[1].v[i], p, 0, 0, n);                                 // p//n
+        expect_corner(f[2].v[i], p, 0, 0, 0);                                 // p
         expect_corner(f[3].v[i], p, 0.125f * (p + 1), -0.375f * (p + 1), 0);  // p/t
         expect_corner(f[4].v[i], i + 1, 0, 0, 0);  // a quad gives only its first triangle
     }
@@ -490,7 +491,8 @@ TEST(ModelFile, FilesAreReadWholeUpToTheirLimit)
         std::string path;
         std::string error;
     };
-    const std::string too_large = ": file too large (more than " + std::to_string(MAX_MODEL_FILE_SIZE) + " bytes)";
+    const std::string too_large =
+        ": file too large (more than " + std::to_string(MAX_MODEL_FILE_SIZE) + " bytes)";
     const Case cases[] = {
         {big, big + too_large},
         {pipe, pipe + too_large},
