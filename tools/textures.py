@@ -121,7 +121,7 @@ def plaster():
     size = (256, 256)
     n = periodic_noise(rng, size, 1.6)
     speck = periodic_noise(rng, size, 0.2)
-    c = mix((138, 108, 80), (160, 128, 96), n) * (0.95 + 0.08 * speck[..., None])
+    c = mix((112, 88, 66), (132, 104, 80), n) * (0.95 + 0.08 * speck[..., None])
     save_rgb("plaster.jpg", c)
 
 
