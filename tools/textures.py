@@ -88,7 +88,8 @@ def smoke_puff():
     d = np.sqrt(((u - 63.5) / 64) ** 2 + ((v - 63.5) / 64) ** 2)
     fall = np.clip(1 - d, 0, 1) ** 2.2
     cloud = periodic_noise(rng, size, 1.8)
-    a = fall * (0.55 + 0.6 * cloud) * 255
+    # a puff at most about half opaque: drawn white, it must not hide what is behind it
+    a = fall * (0.3 + 0.35 * cloud) * 255
     save("smoke.jpg", Image.fromarray(np.clip(a, 0, 255).astype(np.uint8), "L"))
 
 
@@ -120,7 +121,7 @@ def plaster():
     size = (256, 256)
     n = periodic_noise(rng, size, 1.6)
     speck = periodic_noise(rng, size, 0.2)
-    c = mix((138, 108, 80), (160, 128, 96), n) * (0.95 + 0.08 * speck[..., None])
+    c = mix((112, 88, 66), (132, 104, 80), n) * (0.95 + 0.08 * speck[..., None])
     save_rgb("plaster.jpg", c)
 
 

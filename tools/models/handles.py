@@ -104,7 +104,7 @@ def hand():
     kit.box("sandpaper", (-2.6, -0.5, -1.3), (2.6, 0.0, 1.3), paper, cell=0)
     kit.box("pad", (-2.8, -2.0, -1.45), (2.8, -0.5, 1.45), wood, bevel=0.3, segments=1, cell=0)
     kit.cylinder("stick", "y", (0, -9.0, 0), 0.6, 14.0, wood, segments=8)
-    kit.box("fist", (-2.0, -18.3, -2.2), (2.0, -12.8, 1.0), glove, bevel=0.9, segments=2, cell=0)
+    kit.box("fist", (-2.0, -18.3, -2.2), (2.0, -12.8, 1.0), glove, bevel=1.1, segments=3, cell=0)
     for k in range(4):
         kit.cylinder("finger", "x", (0.2, -13.5 - 1.3 * k, 1.3), 0.62, 4.2 - 0.3 * k, glove, segments=8)
     thumb = kit.lathe("thumb", [(0, 0), (0, 0.75), (3.2, 0.68), (3.8, 0.4), (4.0, 0)], glove, "y", (0, 0, 0),

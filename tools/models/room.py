@@ -23,6 +23,10 @@ BEAM_LOW = 312.0           # underside of the tie beams, above the orbit's top
 WAINSCOT = 30.0            # top of the dark panelling
 WALL = 8.0                 # wall thickness, seen in window reveals
 CELL = 55.0                # grid of the large surfaces (the game lights per vertex)
+# The floor runs under the eye: a triangle clipped that close to the eye loses its depth
+# precision on the handheld's GL ES path, so that it hides the mat and the furniture beyond;
+# smaller cells keep the clipped pieces small.
+FLOOR_CELL = 27.0
 
 SHOP_X0 = -360.0           # back wall of the alcove
 SHOP_Y0, SHOP_Y1 = -160.0, -40.0
@@ -127,8 +131,8 @@ def shell(m):
     wall("front", (X1, Y0), (-1, 0, 0), X1 - X0, [], m)
     wall("right", (X1, Y1), (0, -1, 0), Y1 - Y0, right_holes, m)
     wall("left", (X0, Y0), (0, 1, 0), Y1 - Y0, left_holes, m)
-    floor = kit.grid_panel("floor", (X0, Y0, FLOOR), (1, 0, 0), (0, 1, 0), kit.breaks(X1 - X0, CELL),
-                           kit.breaks(Y1 - Y0, CELL), m["floor"])
+    floor = kit.grid_panel("floor", (X0, Y0, FLOOR), (1, 0, 0), (0, 1, 0), kit.breaks(X1 - X0, FLOOR_CELL),
+                           kit.breaks(Y1 - Y0, FLOOR_CELL), m["floor"])
     uv(floor, 120)
     ceiling = kit.grid_panel("ceiling", (X0, Y1, CEIL), (1, 0, 0), (0, -1, 0), kit.breaks(X1 - X0, CELL * 1.5),
                              kit.breaks(Y1 - Y0, CELL * 1.5), m["ceiling"])
