@@ -1,8 +1,6 @@
 // menus.h: the menu screens and the client side of the high-score service
 #pragma once
 
-#include <SDL/SDL.h>
-
 #include <cstddef>
 #include <string>
 
@@ -25,7 +23,6 @@ const int NUM_HIGHSCORES = 5;  // entries of the online list
 // bytes of a player's name: what the service keeps, what name entry takes and
 // what the list shows of a name
 const size_t MAX_NAME = 64;
-const size_t MAX_MESSAGE = 200;  // bytes of an error the high-score screen shows
 
 // the service's host, "host" or "host:port": ZINDREL_SERVER, else the local service
 extern const std::string SERVER;
@@ -50,13 +47,6 @@ std::string secret_setting(const char* value);
 // A name keeps at most MAX_NAME bytes after the space that separates it from
 // its score: the list comes from outside.
 void parse_highscores(const std::string& text, int scores[NUM_HIGHSCORES], std::string names[NUM_HIGHSCORES]);
-
-// An error as the high-score screen shows it: the first line of text, at most
-// MAX_MESSAGE bytes, ending in "..." when anything was left out.
-std::string message_line(const std::string& text);
-
-// name entry takes printable Latin-1 only (0x20 to 0x7E, 0xA0 to 0xFF), as the service does
-bool typable(Uint16 unicode);
 
 // ASCII letters and digits unchanged, every other byte as "%XX" (upper-case hex)
 std::string url_encode(const std::string& text);

@@ -96,6 +96,14 @@ void draw_finish();
 
 // ---- high scores ----
 
+const size_t MAX_MESSAGE = 200;  // bytes of an error the high-score screen shows
+
+// An error as the high-score screen shows it: the first line of text, at most
+// MAX_MESSAGE bytes, ending in "..." when anything was left out.
+std::string message_line(const std::string& text);
+// name entry takes printable Latin-1 only (0x20 to 0x7E, 0xA0 to 0xFF), as the service does
+bool typable(Uint16 unicode);
+
 // The opening of the high-score screen: the list from the service (or its
 // error in largetext), then name entry when score beats the fifth entry.
 void open_highscores();
