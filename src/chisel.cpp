@@ -121,11 +121,9 @@ void switch_blade()
     blade_raise.target = CHISEL_DROP_HEIGHT;
     chisel_name.init(font, inventory[blade_num]->name);
     // Switching away leaves the hum on; coming back must not lay a second
-    // one over it. The mixer has no "is it playing": one stopped, one started.
-    if (blade_num == LIGHTSABER_SLOT) {
-        stop_sound(&lightsaber_always);
+    // one over it, nor start it again from its beginning.
+    if (blade_num == LIGHTSABER_SLOT && !sound_playing(&lightsaber_always))
         play_sound(&lightsaber_always, -1);
-    }
 }
 
 void buy(const Chisel* chisel)

@@ -375,6 +375,12 @@ void stop_sound(const Sound* s)
                   playing.end());
 }
 
+bool sound_playing(const Sound* s)
+{
+    AudioLock lock;
+    return std::any_of(playing.begin(), playing.end(), [s](const Playing& p) { return p.sound == s; });
+}
+
 void kill_sounds()
 {
     AudioLock lock;

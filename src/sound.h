@@ -32,6 +32,8 @@ void init_sound();
 void play_sound(const Sound* s, int loops);
 // stop every playing instance of s
 void stop_sound(const Sound* s);
+// whether an instance of s is playing (or waits for its first mixed frame)
+bool sound_playing(const Sound* s);
 // stop every effect; the music goes on
 void kill_sounds();
 // The audio callback: mixes the music and the effects into len bytes of

@@ -254,7 +254,8 @@ TEST_F(DrawChiselDeathTest, AHandleBeyondTheModelsStops)
 namespace {
 
 // Switching chisels renders the name with the game's font and may start the
-// lightsaber's hum; the hum is a constant level that one mixed frame shows.
+// lightsaber's hum; the test hum is a ramp 1, 2, 3 ... so that one mixed
+// frame shows where it is and whether a second one plays over it.
 class SwitchBladeTest : public testing::Test {
 protected:
     void SetUp() override
@@ -267,7 +268,9 @@ protected:
         ASSERT_NE(font, nullptr);
         kill_sounds();
         lightsaber_always.channels = 1;
-        lightsaber_always.data.assign(100, 8);
+        lightsaber_always.data.resize(100);
+        for (int i = 0; i < 100; i++)
+            lightsaber_always.data[i] = short(i + 1);
         for (int i = 0; i < NUM_BLADES; i++)
             inventory[i] = nullptr;
         inventory[0] = &chisels[0];
@@ -322,15 +325,15 @@ TEST_F(SwitchBladeTest, TheLightsaberHumsOnceHoweverOftenItIsChosen)
 {
     blade_num = LIGHTSABER_SLOT;
     switch_blade();
-    EXPECT_EQ(hum(), 8);
+    EXPECT_EQ(hum(), 1);
     blade_num = 0;
     switch_blade();
-    EXPECT_EQ(hum(), 8) << "switching away keeps the hum";
+    EXPECT_EQ(hum(), 2) << "switching away keeps the hum";
     blade_num = LIGHTSABER_SLOT;
     switch_blade();
-    EXPECT_EQ(hum(), 8);
+    EXPECT_EQ(hum(), 3) << "chosen again, the one hum goes on where it was";
     switch_blade();
-    EXPECT_EQ(hum(), 8);
+    EXPECT_EQ(hum(), 4);
 }
 
 TEST(SwitchBladeDeathTest, ASlotOutsideTheInventoryStops)

@@ -160,6 +160,23 @@ TEST_F(Mixer, StopRemovesEveryInstanceAndOnlyThatSound)
     EXPECT_TRUE(silent(mix(10)));
 }
 
+TEST_F(Mixer, ASoundPlaysUntilItsLastPassOrItsStop)
+{
+    Sound once = make_sound(1, ramp(4));
+    Sound hum = make_sound(1, ramp(4));
+    EXPECT_FALSE(sound_playing(&once));
+    play_sound(&once, 0);
+    play_sound(&hum, -1);
+    EXPECT_TRUE(sound_playing(&once)) << "queued counts as playing";
+    mix(3);
+    EXPECT_TRUE(sound_playing(&once));
+    mix(3);
+    EXPECT_FALSE(sound_playing(&once)) << "one pass of four frames is over";
+    EXPECT_TRUE(sound_playing(&hum));
+    stop_sound(&hum);
+    EXPECT_FALSE(sound_playing(&hum));
+}
+
 TEST_F(Mixer, SoundsWithoutSamplesEndWithoutMixingAnything)
 {
     Sound never_loaded;                       // 0 channels, no data
