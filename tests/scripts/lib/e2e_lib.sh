@@ -12,6 +12,8 @@ LIMIT=40                 # seconds any one wait may take
 
 game="$ZINDREL_BUILD/zindrel"
 data="$ZINDREL_SOURCE/data"
+# the version in the window's caption: CTest passes it, others read the build's
+ZINDREL_VERSION=${ZINDREL_VERSION:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ZINDREL_BUILD/CMakeCache.txt" 2>/dev/null)}
 
 xvfb_pid="" game_pid="" service_pid=""
 
