@@ -46,6 +46,10 @@ fail() {
     exit 1
 }
 
+# Each wait says what it waits for as it starts: when the whole script runs
+# out of time (CTest's limit), the last of these lines names the step.
+waiting() { echo "[${SECONDS} s] waiting for $*"; }
+
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # ---- display and game ----
@@ -56,6 +60,7 @@ start_display() {
     # Xvfb picks a free display number itself and writes it to fd 3
     Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
+    waiting "Xvfb's display number"
     local deadline=$((SECONDS + LIMIT))
     until [ -s "$work/display" ]; do
         [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
@@ -73,6 +78,7 @@ start_game() {
     (cd "$data" && HOME="$home" ZINDREL_SERVER=$1 exec stdbuf -oL "$game" -window) \
         >"$work/out.txt" 2>"$work/err.txt" &
     game_pid=$!
+    waiting "the game's window"
     local deadline=$((SECONDS + LIMIT))
     window=""
     until [ -n "$window" ]; do
@@ -85,6 +91,7 @@ start_game() {
 
 # wait until the game has printed this exact line, counting from the start of the log
 wait_line() {
+    waiting "the line '$1'"
     local deadline=$((SECONDS + LIMIT))
     until grep -qxF -- "$1" "$work/out.txt"; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
@@ -101,6 +108,7 @@ count_start() { grep -c "^$1" "$work/out.txt" || true; }
 
 # wait until more lines than $2 start with $1
 wait_more() {
+    waiting "line $(($2 + 1)) starting '$1'"
     local deadline=$((SECONDS + LIMIT))
     until [ "$(count_start "$1")" -gt "$2" ]; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
@@ -111,6 +119,7 @@ wait_more() {
 
 # wait for the game to end; returns its exit status
 wait_exit() {
+    waiting "the game to end"
     local deadline=$((SECONDS + LIMIT))
     while kill -0 "$game_pid" 2>/dev/null; do
         [ $SECONDS -lt $deadline ] || fail "the game did not end"
@@ -142,6 +151,7 @@ brightness() { convert "$work/$1.png[$2]" -colorspace gray -format '%[fx:mean]' 
 wait_screen() {
     local what=$1
     shift
+    waiting "the screen to show $what"
     local deadline=$((SECONDS + LIMIT))
     seen=""
     until shot now && "$@" now; do
@@ -153,6 +163,7 @@ wait_screen() {
 
 # Take shots 0.3 s apart until two agree in box $2 ($1 names what is awaited).
 wait_still() {
+    waiting "$1 to come to rest"
     local deadline=$((SECONDS + LIMIT))
     shot before
     until sleep 0.3 && shot now && [ "$(differing before now "$2")" -lt 100 ]; do
@@ -248,6 +259,7 @@ start_service() {
     "$ZINDREL_SOURCE/server/run.sh" "$service_port" >"$work/service.log" 2>&1 &
     service_pid=$!
     service="http://127.0.0.1:$service_port/Zindrel"
+    waiting "the score service on port $service_port"
     local deadline=$((SECONDS + LIMIT))
     until list >/dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || fail "the score service did not answer"
