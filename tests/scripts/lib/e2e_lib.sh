@@ -8,7 +8,7 @@
 # shellcheck shell=bash disable=SC2034  # the layouts are for those scripts
 
 W=1024 H=768             # the window "-window" asks for, and the screen around it
-LIMIT=40                 # seconds any one wait may take
+LIMIT=90                 # seconds any one wait may take (on the log: without a new line)
 
 game="$ZINDREL_BUILD/zindrel"
 data="$ZINDREL_SOURCE/data"
@@ -89,13 +89,27 @@ start_game() {
     done
 }
 
+# A wait on the log runs out only after LIMIT seconds without a new line: the
+# game's start-up prints line after line, slowly under the sanitizers on a
+# busy machine, while a game stuck in a screen prints nothing.
+log_size=0 log_deadline=0
+log_wait_start() { log_size=-1; log_waiting; }
+log_waiting() {
+    local size
+    size=$(stat -c %s "$work/out.txt")
+    if [ "$size" != "$log_size" ]; then
+        log_size=$size log_deadline=$((SECONDS + LIMIT))
+    fi
+    [ $SECONDS -lt $log_deadline ]
+}
+
 # wait until the game has printed this exact line, counting from the start of the log
 wait_line() {
     waiting "the line '$1'"
-    local deadline=$((SECONDS + LIMIT))
+    log_wait_start
     until grep -qxF -- "$1" "$work/out.txt"; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
-        [ $SECONDS -lt $deadline ] || fail "no line '$1' in the log"
+        log_waiting || fail "no line '$1' in the log (nothing new in it for $LIMIT s)"
         sleep 0.1
     done
 }
@@ -109,10 +123,10 @@ count_start() { grep -c "^$1" "$work/out.txt" || true; }
 # wait until more lines than $2 start with $1
 wait_more() {
     waiting "line $(($2 + 1)) starting '$1'"
-    local deadline=$((SECONDS + LIMIT))
+    log_wait_start
     until [ "$(count_start "$1")" -gt "$2" ]; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
-        [ $SECONDS -lt $deadline ] || fail "no new line '$1...' in the log"
+        log_waiting || fail "no new line '$1...' in the log (nothing new in it for $LIMIT s)"
         sleep 0.1
     done
 }
