@@ -150,7 +150,8 @@ press() { xdotool key "$@"; }
 
 # ---- the screen ----
 
-shot() { import -window "$window" "$work/$1.png"; }
+# zlib's fastest level, no filter: a wait may take hundreds of shots
+shot() { import -window "$window" -quality 10 "$work/$1.png"; }
 
 # pixels of the box WxH+X+Y that differ by more than 15% between two shots
 differing() {
