@@ -99,13 +99,11 @@ build "$SANITIZE_BUILD" -DZINDREL_SANITIZE=ON
 
 start_display
 begin_stage "sanitizer suite"
-# stdbuf preloads itself ahead of the ASan runtime in the scripts, which is harmless;
-# the compatibility-library check is about SDL, not memory, and LeakSanitizer
-# cannot trace SDL 2's threads, so it runs in the plain build only
+# stdbuf preloads itself ahead of the ASan runtime in the scripts, which is harmless
 ASAN_OPTIONS=verify_asan_link_order=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests "$SANITIZE_BUILD" -E '^script\.sdl_compat$'
+    run_tests "$SANITIZE_BUILD"
 
 begin_stage "soak of the sanitizer build"
 BUILD=$SANITIZE_BUILD tests/soak/monkey.sh "${SOAK_SECONDS:-300}"

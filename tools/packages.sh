@@ -1,9 +1,9 @@
 # tools/packages.sh: sourced by play.sh and test.sh; installs the Debian packages
-# shellcheck shell=bash disable=SC2034  # the lists are for the scripts that source this
 # that are missing, and runs apt-get update only when something is. The lists
 # hold everything a bare Debian 12 needs beyond its required packages
 # (coreutils, util-linux, dpkg, apt, libc-bin): recommended packages are not
 # installed, so what is only recommended elsewhere is named here.
+# shellcheck shell=bash disable=SC2034  # the lists are for the scripts that source this
 
 # make: cmake only recommends it
 GAME_PACKAGES="libsdl1.2-dev libsdl-ttf2.0-dev libpng-dev libjpeg62-turbo-dev libmad0-dev

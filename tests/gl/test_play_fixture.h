@@ -10,8 +10,10 @@
 #include <SDL/SDL_ttf.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +138,6 @@ inline void write_triangle_model(const std::string& dir, const std::string& name
                     p.y, p.z + size, material.c_str()));
 }
 
-// The fixture data directory: made and entered once per test process, with
 // From the current directory, what the game's start-up sets up and loads for
 // every screen: the lighting defaults, the font, the four shared models and
 // the shared sounds; music off, so a test's mixer output holds effects alone.
@@ -183,8 +184,13 @@ inline void start_level_one()
     play_state::mouse_pos = vec2(scr_width / 2, scr_height / 2);
 }
 
-// the font, the four shared models and the shared sounds loaded as the
-// game's start-up does.
+// The fixture data directory, entered, and the font, the four shared models
+// and the shared sounds loaded from it as the game's start-up does. Its files
+// depend on nothing but this test program, and CTest runs each test in a
+// process of its own: so they are made once per build of the program, in a
+// directory of the build named after the program's size and time, written
+// under a name of its own and renamed into place whole. Run outside CTest
+// (no ZINDREL_BUILD), the process makes a temporary one for itself.
 class PlayData {
 public:
     static PlayData& get()
@@ -196,24 +202,60 @@ public:
 
 private:
     std::string m_dir;
+    bool m_temporary = false;
 
     PlayData()
     {
-        char pattern[] = "/tmp/zindrel-play-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        write_models();
-        write_pictures();
-        write_sounds();
+        const char* build = getenv("ZINDREL_BUILD");
+        if (build && *build) {
+            struct stat program;
+            if (stat("/proc/self/exe", &program) != 0)
+                throw std::runtime_error("cannot stat the test program");
+            m_dir = strf("%s/play-fixture-%lld-%lld.%09ld", build, (long long)program.st_size,
+                         (long long)program.st_mtim.tv_sec, program.st_mtim.tv_nsec);
+            if (access(m_dir.c_str(), F_OK) != 0)
+                make_shared_dir();
+        } else {
+            char pattern[] = "/tmp/zindrel-play-XXXXXX";
+            m_dir = mkdtemp(pattern);
+            m_temporary = true;
+            write_files(m_dir);
+        }
         if (chdir(m_dir.c_str()) != 0)
             throw std::runtime_error("cannot enter " + m_dir);
 
         load_shared_game_data(FONT_PATH);
     }
-    ~PlayData() { std::filesystem::remove_all(m_dir); }
-
-    void write_models()
+    ~PlayData()
     {
-        const std::string& d = m_dir;
+        if (m_temporary)
+            std::filesystem::remove_all(m_dir);
+    }
+
+    // another process may be making the same directory: the first rename wins
+    void make_shared_dir()
+    {
+        std::string scratch = m_dir + ".XXXXXX";
+        if (!mkdtemp(scratch.data()))
+            throw std::runtime_error("cannot make " + scratch);
+        write_files(scratch);
+        if (rename(scratch.c_str(), m_dir.c_str()) != 0) {
+            int error = errno;
+            std::filesystem::remove_all(scratch);
+            if (error != EEXIST && error != ENOTEMPTY)
+                throw std::runtime_error("cannot rename " + scratch + " to " + m_dir);
+        }
+    }
+
+    void write_files(const std::string& d)
+    {
+        write_models(d);
+        write_pictures(d);
+        write_sounds(d);
+    }
+
+    void write_models(const std::string& d)
+    {
         write_text(d + "/room.mtl",
                    "newmtl floor\nKd 0.5 0.4 0.3\n"
                    "newmtl lamp\nKd 1 1 0.9\nbloom 1\n"
@@ -240,9 +282,8 @@ private:
     }
 
     // each control a colour of its own, so a test can tell which one is drawn
-    void write_pictures()
+    void write_pictures(const std::string& d)
     {
-        const std::string& d = m_dir;
         write_solid_png(d + "/start_button.png", 128, 64, 0, 200, 0);
         write_solid_png(d + "/stop_button.png", 128, 64, 200, 0, 0);
         write_solid_png(d + "/shop_button.png", 128, 64, 0, 0, 200);
@@ -263,9 +304,8 @@ private:
     }
 
     // every effect a tone of its own pitch
-    void write_sounds()
+    void write_sounds(const std::string& d)
     {
-        const std::string& d = m_dir;
         const struct {
             const char* name;
             float hz;

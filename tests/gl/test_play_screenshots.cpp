@@ -15,6 +15,9 @@ using namespace play_state;
 namespace {
 
 const float FRAME = 0.05f;  // seconds
+// Frames drawn before a screenshot. The others only step the simulation: the
+// pictures are the same, and rendering 1024 x 768 in software is what costs.
+const int DRAWN_FRAMES = 3;
 
 std::string env(const char* name)
 {
@@ -32,6 +35,17 @@ int colours_on_screen()
             seen.insert(int(c.r * 15) * 256 + int(c.g * 15) * 16 + int(c.b * 15));
         }
     return int(seen.size());
+}
+
+// Frame i of n on the play screen, drawn among the last few. The pointer is
+// unprojected with the camera of the last drawn frame, so a phase that moves
+// the camera ends with drawn frames before the pointer is used.
+void play_frame_of(int i, int n)
+{
+    if (i < n - DRAWN_FRAMES)
+        update_game_dt(FRAME);
+    else
+        play_frame(FRAME);
 }
 
 }  // namespace
@@ -61,15 +75,15 @@ TEST(PlayScreenshots, PlayScreenAndShopWithTheRealData)
     for (int i = 0; i < 3; i++)
         play_event(button_event(SDL_BUTTON_WHEELDOWN, scr_width / 2, scr_height / 2));
     for (int i = 0; i < 60; i++)
-        play_frame(FRAME);
+        play_frame_of(i, 60);
     play_event(key_event(SDLK_SPACE));
     for (int i = 0; i < 20; i++)
-        play_frame(FRAME);
+        play_frame_of(i, 20);
     stress[0] = 3.5f;
     play_event(button_event(SDL_BUTTON_LEFT, 430, 400));
     for (int i = 0; i < 30; i++) {
         play_event(motion_event(430 + 3 * i, 400, 3, 0, SDL_BUTTON(SDL_BUTTON_LEFT)));
-        play_frame(FRAME);
+        play_frame_of(i, 30);
     }
     EXPECT_GT(shape_score[0], 0);
     EXPECT_GT(colours_on_screen(), 20);
@@ -86,7 +100,9 @@ TEST(PlayScreenshots, PlayScreenAndShopWithTheRealData)
             shop_event(&over);
         }
         update_shop(FRAME);
-        draw_shop();
+        // the hovered chisel rises as it is drawn
+        if (i >= 20)
+            draw_shop();
     }
     EXPECT_GT(colours_on_screen(), 20);
     if (!out.empty())

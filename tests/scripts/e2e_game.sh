@@ -15,7 +15,6 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
-LIMIT=60                          # seconds any one wait may take
 shots="$ZINDREL_BUILD/e2e"
 NAME="E2e Tester"                 # typed into the high-score list
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The game and its GL tests under Debian's SDL 1.2 compatibility library (SDL 1.2
-# over SDL 2), taken from its package without replacing the installed SDL 1.2.
+# The game under Debian's SDL 1.2 compatibility library (SDL 1.2 over SDL 2),
+# taken from its package without replacing the installed SDL 1.2. The library
+# is left in $ZINDREL_BUILD/sdl12-compat, where CTest runs every GL test once
+# more with it (the sdl_compat.* tests, which wait for this one).
 set -euo pipefail
 game="$ZINDREL_BUILD/zindrel"
 gl_tests="$ZINDREL_BUILD/tests/gl_tests"
 package=libsdl1.2-compat
+library="$ZINDREL_BUILD/sdl12-compat"
 gl_limit=300  # seconds for one run of the GL tests
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,17 +21,17 @@ if ! (cd "$work" && apt-get download "$package") >"$work/apt.txt" 2>&1; then
     fail "apt-get download $package failed (no package lists? run apt-get update)"
 fi
 dpkg-deb -x "$work"/"$package"_*.deb "$work/root"
-library=$(find "$work/root" -name 'libSDL-1.2.so.0' -printf '%h\n' | head -n 1)
-[ -n "$library" ] || fail "$package holds no libSDL-1.2.so.0"
+found=$(find "$work/root" -name 'libSDL-1.2.so.0' -printf '%h\n' | head -n 1)
+[ -n "$found" ] || fail "$package holds no libSDL-1.2.so.0"
+rm -rf "$library"
+mkdir -p "$library"
+cp -a "$found"/libSDL-1.2.so* "$library/"
 compat() { LD_LIBRARY_PATH="$library" "$@"; }
-grep -qF "$library/libSDL-1.2.so.0" <<<"$(compat ldd "$game")" || fail "the game does not pick up $library"
+for program in "$game" "$gl_tests"; do
+    grep -qF "$library/libSDL-1.2.so.0" <<<"$(compat ldd "$program")" ||
+        fail "$program does not pick up $library"
+done
 
-# ---- every GL test, each in a process of its own as CTest runs them ----
-# (some tests keep pictures in function-local statics, as the game does)
-while read -r name; do
-    compat timeout "$gl_limit" "$gl_tests" --gtest_filter="$name" >"$work/gl.txt" 2>&1 ||
-        { tail -n 60 "$work/gl.txt"; fail "$name under $package"; }
-done < <("$gl_tests" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
 # SDL 2 would present through GL if asked to; the GL layer must still keep its context
 compat env SDL_RENDER_DRIVER=opengl SDL_FRAMEBUFFER_ACCELERATION=1 timeout "$gl_limit" "$gl_tests" \
     --gtest_filter='Window.*' >"$work/gl.txt" 2>&1 ||
@@ -60,4 +63,4 @@ for which in classic compat; do
     expect "$which" "$no_vendor" \
         '^ERROR: Unable to initialize GLES: eglGetPlatformDisplay failed \(EGL error 0x[0-9a-f]{4}\)$'
 done
-echo "$package: GL tests and start-up ok"
+echo "$package: start-up ok, the library for the GL tests in $library"

@@ -8,7 +8,7 @@
 # shellcheck shell=bash disable=SC2034  # the layouts are for those scripts
 
 W=1024 H=768             # the window "-window" asks for, and the screen around it
-LIMIT=40                 # seconds any one wait may take
+LIMIT=90                 # seconds any one wait may take (on the log: without a new line)
 
 game="$ZINDREL_BUILD/zindrel"
 data="$ZINDREL_SOURCE/data"
@@ -48,6 +48,10 @@ fail() {
     exit 1
 }
 
+# Each wait says what it waits for as it starts: when the whole script runs
+# out of time (CTest's limit), the last of these lines names the step.
+waiting() { echo "[${SECONDS} s] waiting for $*"; }
+
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # ---- display and game ----
@@ -58,6 +62,7 @@ start_display() {
     # Xvfb picks a free display number itself and writes it to fd 3
     Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
+    waiting "Xvfb's display number"
     local deadline=$((SECONDS + LIMIT))
     until [ -s "$work/display" ]; do
         [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
@@ -75,6 +80,7 @@ start_game() {
     (cd "$data" && HOME="$home" ZINDREL_SERVER=$1 exec stdbuf -oL "$game" -window) \
         >"$work/out.txt" 2>"$work/err.txt" &
     game_pid=$!
+    waiting "the game's window"
     local deadline=$((SECONDS + LIMIT))
     window=""
     until [ -n "$window" ]; do
@@ -85,12 +91,27 @@ start_game() {
     done
 }
 
+# A wait on the log runs out only after LIMIT seconds without a new line: the
+# game's start-up prints line after line, slowly under the sanitizers on a
+# busy machine, while a game stuck in a screen prints nothing.
+log_size=0 log_deadline=0
+log_wait_start() { log_size=-1; log_waiting; }
+log_waiting() {
+    local size
+    size=$(stat -c %s "$work/out.txt")
+    if [ "$size" != "$log_size" ]; then
+        log_size=$size log_deadline=$((SECONDS + LIMIT))
+    fi
+    [ $SECONDS -lt $log_deadline ]
+}
+
 # wait until the game has printed this exact line, counting from the start of the log
 wait_line() {
-    local deadline=$((SECONDS + LIMIT))
+    waiting "the line '$1'"
+    log_wait_start
     until grep -qxF -- "$1" "$work/out.txt"; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
-        [ $SECONDS -lt $deadline ] || fail "no line '$1' in the log"
+        log_waiting || fail "no line '$1' in the log (nothing new in it for $LIMIT s)"
         sleep 0.1
     done
 }
@@ -103,16 +124,18 @@ count_start() { grep -c "^$1" "$work/out.txt" || true; }
 
 # wait until more lines than $2 start with $1
 wait_more() {
-    local deadline=$((SECONDS + LIMIT))
+    waiting "line $(($2 + 1)) starting '$1'"
+    log_wait_start
     until [ "$(count_start "$1")" -gt "$2" ]; do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended while waiting for '$1'"
-        [ $SECONDS -lt $deadline ] || fail "no new line '$1...' in the log"
+        log_waiting || fail "no new line '$1...' in the log (nothing new in it for $LIMIT s)"
         sleep 0.1
     done
 }
 
 # wait for the game to end; returns its exit status
 wait_exit() {
+    waiting "the game to end"
     local deadline=$((SECONDS + LIMIT))
     while kill -0 "$game_pid" 2>/dev/null; do
         [ $SECONDS -lt $deadline ] || fail "the game did not end"
@@ -129,7 +152,8 @@ press() { xdotool key "$@"; }
 
 # ---- the screen ----
 
-shot() { import -window "$window" "$work/$1.png"; }
+# zlib's fastest level, no filter: a wait may take hundreds of shots
+shot() { import -window "$window" -quality 10 "$work/$1.png"; }
 
 # pixels of the box WxH+X+Y that differ by more than 15% between two shots
 differing() {
@@ -144,6 +168,7 @@ brightness() { convert "$work/$1.png[$2]" -colorspace gray -format '%[fx:mean]' 
 wait_screen() {
     local what=$1
     shift
+    waiting "the screen to show $what"
     local deadline=$((SECONDS + LIMIT))
     seen=""
     until shot now && "$@" now; do
@@ -155,6 +180,7 @@ wait_screen() {
 
 # Take shots 0.3 s apart until two agree in box $2 ($1 names what is awaited).
 wait_still() {
+    waiting "$1 to come to rest"
     local deadline=$((SECONDS + LIMIT))
     shot before
     until sleep 0.3 && shot now && [ "$(differing before now "$2")" -lt 100 ]; do
@@ -250,6 +276,7 @@ start_service() {
     "$ZINDREL_SOURCE/server/run.sh" "$service_port" >"$work/service.log" 2>&1 &
     service_pid=$!
     service="http://127.0.0.1:$service_port/Zindrel"
+    waiting "the score service on port $service_port"
     local deadline=$((SECONDS + LIMIT))
     until list >/dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || fail "the score service did not answer"
