@@ -22,6 +22,7 @@
 
 // after <cstdio>: jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ const GLfloat LIGHT_AMBIENT[4] = {0.3f, 0.3f, 0.3f, 1.0f};
 const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
 
 int num_lights = 0;
+
+// The software renderer allocates its scene memory afresh for every frame:
+// blocks up to this size come from the heap, and up to twice as much freed at
+// its top is kept for the next frame rather than faulted in again.
+const int RENDERER_MMAP_THRESHOLD = 4 << 20;  // bytes
+const int RENDERER_TRIM_THRESHOLD = 2 * RENDERER_MMAP_THRESHOLD;
 
 }  // namespace
 
@@ -168,6 +175,14 @@ void kill_lights()
     for (int i = 1; i < num_lights; i++)
         glDisable(GL_LIGHT0 + i);
     num_lights = 0;
+}
+
+void keep_renderer_memory()
+{
+    // Fixed thresholds: glibc's own move with what was freed before, so that
+    // whether the heap is trimmed between frames depends on the history.
+    mallopt(M_MMAP_THRESHOLD, RENDERER_MMAP_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, RENDERER_TRIM_THRESHOLD);
 }
 
 void init_gl()

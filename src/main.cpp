@@ -91,6 +91,7 @@ void load_shared_sounds()
 int main(int argc, char** argv)
 {
     try {
+        keep_renderer_memory();
         read_options(argc, argv);
         // without the data directory, files are looked up where we were started
         if (chdir(DATA_DIRECTORY) != 0) {
