@@ -288,7 +288,7 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 us() { awk -v us="$1" 'BEGIN { printf "%.1f us", us }'; }
 mib() { awk -v kib="$1" 'BEGIN { printf "%.0f MiB", kib / 1024 }'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f%%", 100 * a / b }'; }
-row() { printf '%-34s %-12s %-30s %s\n' "$@"; }
+row() { printf '%-40s %-12s %-30s %s\n' "$@"; }
 
 echo
 echo "Zindrel performance report, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -308,14 +308,14 @@ row "frame at level start, ${frame_w%.*}x${frame_h%.*}" "$(ms "$start_frame")" "
 row "frame, worst case while cutting" "$(ms "$play_frame")" \
     "$(ms "$empty_frame") empty frame" "$(ratio "$play_frame" "$empty_frame")"
 row "  page faults in it" "$(printf '%.0f' "$play_faults")" "" ""
+row "  of it the game's own CPU work" "$(ms "$play_cpu")" "$(ms "$play_frame") whole play frame" \
+    "$(pct "$play_cpu" "$play_frame")"
 steady=$(frames motor_frame_ms)
 for effect in smoke chips lightsaber; do
     first=$(frames ${effect}_frame_ms)
-    row "first frame with the $effect, cold" "$first ms" "$steady ms frame before it" \
+    row "first frame with the $effect, cold cache" "$first ms" "$steady ms, the frames before" \
         "$(awk -v f="$first" -v l=$HITCH_MS 'BEGIN { print (f > l) ? "above " l " ms" : "within " l " ms" }')"
 done
-row "  of it the game's own CPU work" "$(ms "$play_cpu")" "$(ms "$play_frame") whole play frame" \
-    "$(pct "$play_cpu" "$play_frame")"
 row "audio callback, 4096 frames" "$(us "$audio")" "$(ms "$DEADLINE_US") deadline" \
     "$(awk -v p="$audio_share" 'BEGIN { printf "%.2f%%", p }')"
 row "wood mesh, worst case (${wood_bands%.*} bands)" "$(us "$wood_worst")" "$(us "$wood_fresh") fresh blank" \
