@@ -288,7 +288,7 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 us() { awk -v us="$1" 'BEGIN { printf "%.1f us", us }'; }
 mib() { awk -v kib="$1" 'BEGIN { printf "%.0f MiB", kib / 1024 }'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f%%", 100 * a / b }'; }
-row() { printf '%-40s %-12s %-30s %s\n' "$@"; }
+row() { printf '%-44s %-12s %-30s %s\n' "$@"; }
 
 echo
 echo "Zindrel performance report, $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -44,10 +44,9 @@ const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
 int num_lights = 0;
 
 // The software renderer allocates its scene memory afresh for every frame:
-// blocks up to this size come from the heap, and up to twice as much freed at
-// its top is kept for the next frame rather than faulted in again.
-const int RENDERER_MMAP_THRESHOLD = 4 << 20;  // bytes
-const int RENDERER_TRIM_THRESHOLD = 2 * RENDERER_MMAP_THRESHOLD;
+// up to this much freed at the top of the heap is kept for the next frame
+// rather than given back and faulted in again.
+const int RENDERER_TRIM_THRESHOLD = 8 << 20;  // bytes
 
 }  // namespace
 
@@ -179,9 +178,8 @@ void kill_lights()
 
 void keep_renderer_memory()
 {
-    // Fixed thresholds: glibc's own move with what was freed before, so that
-    // whether the heap is trimmed between frames depends on the history.
-    mallopt(M_MMAP_THRESHOLD, RENDERER_MMAP_THRESHOLD);
+    // A fixed threshold: glibc's own moves with what was freed before, so that
+    // whether the heap is trimmed between frames would depend on the history.
     mallopt(M_TRIM_THRESHOLD, RENDERER_TRIM_THRESHOLD);
 }
 
