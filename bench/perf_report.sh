@@ -109,10 +109,16 @@ for _ in $(seq "$RUNS"); do
     game_launch game_warm "$warm_cache"
 done
 rm -rf "$work"/cold_cache.*
-launch_game_cold=$(median <"$work/game_cold_times")   # milliseconds
-launch_bare_cold=$(median <"$work/bare_cold_times")
-launch_game_warm=$(median <"$work/game_warm_times")
-launch_bare_warm=$(median <"$work/bare_warm_times")
+# launch_median NAME COLUMN: column 1 the milliseconds to the first frame, 2 the processor time
+launch_median() { awk -v c="$2" '{ print $c }' "$work/$1_times" | median; }
+launch_game_cold=$(launch_median game_cold 1)
+launch_bare_cold=$(launch_median bare_cold 1)
+launch_game_warm=$(launch_median game_warm 1)
+launch_bare_warm=$(launch_median bare_warm 1)
+cpu_game_cold=$(launch_median game_cold 2)
+cpu_bare_cold=$(launch_median bare_cold 2)
+cpu_game_warm=$(launch_median game_warm 2)
+cpu_bare_warm=$(launch_median bare_warm 2)
 
 # ---- the play screen frame by frame, shader cache cold ----
 
@@ -297,12 +303,13 @@ echo "machine: $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinf
 echo "build: $build ($build_type); display: Xvfb ${W}x${H}x24, renderer: ${renderer:-unknown}"
 echo
 row "measure" "game" "baseline" "ratio"
-row "launch to first frame, warm cache" "$(ms "$(us_of_ms "$launch_game_warm")")" \
-    "$(ms "$(us_of_ms "$launch_bare_warm")") bare SDL+EGL window" \
-    "$(ratio "$launch_game_warm" "$launch_bare_warm")"
-row "launch to first frame, cold cache" "$(ms "$(us_of_ms "$launch_game_cold")")" \
-    "$(ms "$(us_of_ms "$launch_bare_cold")") bare SDL+EGL window" \
-    "$(ratio "$launch_game_cold" "$launch_bare_cold")"
+for cache in warm cold; do
+    eval "game=\$launch_game_$cache bare=\$launch_bare_$cache cpu_game=\$cpu_game_$cache cpu_bare=\$cpu_bare_$cache"
+    row "launch to first frame, $cache cache" "$(ms "$(us_of_ms "$game")")" \
+        "$(ms "$(us_of_ms "$bare")") bare SDL+EGL window" "$(ratio "$game" "$bare")"
+    row "  processor time, to the end" "$(ms "$(us_of_ms "$cpu_game")")" \
+        "$(ms "$(us_of_ms "$cpu_bare")") bare SDL+EGL window" "$(ratio "$cpu_game" "$cpu_bare")"
+done
 row "frame at level start, ${frame_w%.*}x${frame_h%.*}" "$(ms "$start_frame")" "$(ms "$empty_frame") empty frame" \
     "$(ratio "$start_frame" "$empty_frame")"
 row "frame, worst case while cutting" "$(ms "$play_frame")" \
