@@ -51,6 +51,19 @@ protected:
         kill_particles();
         InTempDir::TearDown();
     }
+    // seen from (0, 50, 0), 40 units across: x to the left on screen, z up;
+    // returns pixels per unit
+    static float side_view()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        float half_height = 20.0f * scr_height / scr_width;
+        glOrthof(-20, 20, -half_height, half_height, 1, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, 50, 0, 0, 0, 0, 0, 0, 1);
+        return scr_width / 40.0f;
+    }
     // world x and y are pixels, y down; any height is in view
     static void pixel_view()
     {
@@ -96,15 +109,7 @@ TEST_F(ParticleDrawTest, ChipsAreFadingPointsOfTheirColour)
 TEST_F(ParticleDrawTest, PuffsAreBillboardsThatGrowWithAge)
 {
     write_flat_jpeg("smoke.jpg", 16);
-    // seen from +y, 40 units across: x to the left on screen, z up
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    float half_height = 20.0f * scr_height / scr_width;
-    glOrthof(-20, 20, -half_height, half_height, 1, 200);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0, 50, 0, 0, 0, 0, 0, 0, 1);
-    float scale = scr_width / 40.0f;
+    float scale = side_view();
 
     add_particle(make(false, vec3(0, 0, 0)));  // a chip is never a puff
     add_particle(make(true, vec3(0, 0, 0)));
@@ -128,14 +133,7 @@ TEST_F(ParticleDrawTest, PuffsAreBillboardsThatGrowWithAge)
 TEST_F(ParticleDrawTest, SamplesDrawAChipAndAPuffAndLeaveTheParticlesAlone)
 {
     write_flat_jpeg("smoke.jpg", 16);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    float half_height = 20.0f * scr_height / scr_width;
-    glOrthof(-20, 20, -half_height, half_height, 1, 200);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0, 50, 0, 0, 0, 0, 0, 0, 1);
-    float scale = scr_width / 40.0f;
+    float scale = side_view();
     int cx = scr_width / 2, cy = scr_height / 2;
 
     draw_particle_samples(vec3(0, 0, 0), vec3(0, 50, 0));
