@@ -1,28 +1,16 @@
-// bench_play.cpp: one play frame with the worst-case wood (a slope change at
-// every sample) while cutting: the game's own CPU work (update, and the
-// vertices the scene and controls hand to GL), then whole frames under the
-// display's renderer beside an empty frame. Needs a display (xvfb-run) and
-// the data files: ZINDREL_DATA, else the repository's data/.
+// bench_play.cpp: play frames under the display's renderer beside an empty
+// frame, with the allocator set as the game sets it: the level's first frame
+// (a fresh blank, the motor running) and the worst case (the chisel cutting
+// into wood with a slope change at every sample); and the game's own CPU work
+// of a cutting frame. Needs a display (xvfb-run) and the data files:
+// ZINDREL_DATA, else the repository's data/.
 #include <benchmark/benchmark.h>
 
-#include <GLES/gl.h>
-#include <SDL/SDL.h>
-#include <SDL/SDL_ttf.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <string>
 
-#include "chisel.h"
-#include "common.h"
-#include "gl.h"
-#include "play.h"
-#include "play_internal.h"
-#include "sdl_gles.h"
-#include "sound.h"
-#include "wood.h"
+#include "play_setup.h"
 
 namespace {
 
@@ -30,53 +18,23 @@ const float FRAME = 1 / 60.f;  // seconds
 
 float worst_wood[PROFILE_LENGTH];
 
-std::string data_dir()
+long page_faults()
 {
-    const char* dir = getenv("ZINDREL_DATA");
-    if (dir)
-        return dir;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data";
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
-// The window, the game's start-up loading and a level with the motor running
-// and the chisel pressed against the worst-case wood. False without a display
-// or data.
-bool start_play()
+// The level running with the motor on and the chisel pressed against the wood.
+bool start_cutting()
 {
     static int ready = -1;
     if (ready >= 0)
         return ready;
     ready = 0;
-    if (chdir(data_dir().c_str()) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0)
+    if (!bench::start_play())
         return false;
-    fullscreen = false;
-    open_window();
-    glEnable(GL_LIGHT0);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
-    TTF_Init();
-    font = TTF_OpenFont("Vera.ttf", 12);
-    if (!font)
-        return false;
-    room.load("room.obj");
-    vrondel.load("vrondel.obj");
-    akseli.load("akseli.obj");
-    support.load("support.obj");
-    load_mpeg(&motor_sound, "motor.mp3");
-    load_mpeg(&cutting_sound, "cutting.mp3");
-    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
-    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
-    load_mpeg(&sanding, "sanding.mp3");
-    music_enabled = false;
-
-    for (int i = 0; i < PROFILE_LENGTH; i++)
-        worst_wood[i] = 0.4f + 0.05f * std::sin(i * 1.3f);
-    start_game();
-    level = &levels[0];
-    start_level();
-    play_state::mouse_pos = vec2(scr_width / 2, scr_height / 2);
-    wood_raise = Spring<float>();
+    bench::fill_worst_wood(worst_wood);
     switch_motor();
     speed.value = speed.target;
     begin_cutting();
@@ -95,8 +53,9 @@ void reset_wood()
     play_state::done = false;
 }
 
-// what draw_scene and draw_ui build on the CPU for GL: the wood mesh, the
-// blade, the profile graph and the heat bar
+// what draw_scene and draw_ui build on the CPU for GL: the wood mesh (the
+// profile changes in every cutting frame), the blade, the profile graph and
+// the heat bar
 void build_frame_vertices()
 {
     static WoodMesh wood;
@@ -117,7 +76,7 @@ void build_frame_vertices()
 
 void BM_UpdateWhileCutting(benchmark::State& state)
 {
-    if (!start_play())
+    if (!start_cutting())
         return state.SkipWithError("no display or no data");
     for (auto _ : state) {
         reset_wood();
@@ -129,7 +88,7 @@ BENCHMARK(BM_UpdateWhileCutting)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildFrameVertices(benchmark::State& state)
 {
-    if (!start_play())
+    if (!start_cutting())
         return state.SkipWithError("no display or no data");
     reset_wood();
     for (auto _ : state)
@@ -140,7 +99,7 @@ BENCHMARK(BM_BuildFrameVertices)->Unit(benchmark::kMicrosecond);
 // the two together: one play frame's CPU work in the game's own code
 void BM_PlayFrameCpu(benchmark::State& state)
 {
-    if (!start_play())
+    if (!start_cutting())
         return state.SkipWithError("no display or no data");
     for (auto _ : state) {
         reset_wood();
@@ -150,41 +109,53 @@ void BM_PlayFrameCpu(benchmark::State& state)
 }
 BENCHMARK(BM_PlayFrameCpu)->Unit(benchmark::kMicrosecond);
 
-// a whole frame as the play loop draws it, up to the finished buffer swap
-// (flush_gl's 5 ms sleep left out)
-void whole_play_frame()
+// run whole frames, after one that loads what they draw, counting page faults
+template <typename Frame>
+void whole_frames(benchmark::State& state, Frame frame)
 {
-    reset_wood();
-    update_game_dt(FRAME);
-    draw_scene(false);
-    hud_matrix();
-    draw_ui();
-    SDL_GLES_SwapBuffers();
-    glFinish();
-}
-
-void BM_WholePlayFrame(benchmark::State& state)
-{
-    if (!start_play())
-        return state.SkipWithError("no display or no data");
-    // the first frame loads the models and pictures it draws
-    whole_play_frame();
+    frame();
+    long faults = page_faults();
     for (auto _ : state)
-        whole_play_frame();
+        frame();
+    state.counters["page_faults"] =
+        benchmark::Counter(double(page_faults() - faults), benchmark::Counter::kAvgIterations);
     state.counters["width"] = scr_width;
     state.counters["height"] = scr_height;
 }
+
+// the worst case: cutting into the worst-case wood, the mesh rebuilt every frame
+void BM_WholePlayFrame(benchmark::State& state)
+{
+    if (!start_cutting())
+        return state.SkipWithError("no display or no data");
+    whole_frames(state, [] {
+        reset_wood();
+        update_game_dt(FRAME);
+        bench::draw_play_frame();
+    });
+}
 BENCHMARK(BM_WholePlayFrame)->Unit(benchmark::kMillisecond);
+
+// the level's first frames: a fresh blank turning, nothing cut yet
+void BM_LevelStartFrame(benchmark::State& state)
+{
+    if (!bench::start_play())
+        return state.SkipWithError("no display or no data");
+    new_shape();
+    wood_raise = Spring<float>();
+    kill_particles();
+    whole_frames(state, [] {
+        rotation = float(std::fmod(rotation + 17, 360.0));
+        bench::draw_play_frame();
+    });
+}
+BENCHMARK(BM_LevelStartFrame)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyFrame(benchmark::State& state)
 {
-    if (!start_play())
+    if (!bench::start_play())
         return state.SkipWithError("no display or no data");
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        SDL_GLES_SwapBuffers();
-        glFinish();
-    }
+    whole_frames(state, bench::draw_empty_frame);
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# perf_report.sh: the game's start-up, frame, audio, wood-mesh and memory figures,
-# each beside its baseline, measured in one run on this machine:
+# perf_report.sh: the game's start-up (with Mesa's shader cache cold and warm),
+# frame, hitch, audio, wood-mesh and memory figures, each beside its baseline,
+# measured in one run on this machine, and the handheld budget of three scenes:
 #   bench/perf_report.sh [BUILD]    (or env BUILD; default build, relative to the repo)
 # Builds what it needs in BUILD (RelWithDebInfo, no sanitizers), gives the game an
-# X server of its own (Xvfb, 1024 x 768) and prints one table. Env RUNS: launches
+# X server of its own (Xvfb, 1024 x 768) and prints the tables. Env RUNS: launches
 # of each program for the start-up medians (default 7); REPETITIONS: runs of each
-# benchmark for the frame, audio and mesh medians (default 5).
+# benchmark for the frame, audio and mesh medians (default 5); HANDHELD_RATES:
+# lit triangles a second for the handheld's estimated frame rates (default
+# "300000 500000").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +20,8 @@ LIMIT=60                        # seconds any one wait may take
 W=1024 H=768                    # the window "-window" asks for
 DEADLINE_US=$(awk 'BEGIN { printf "%.0f", 4096 / 44100 * 1e6 }')  # one audio buffer
 FRAME_60_US=16667               # a frame at 60 frames per second
+HITCH_MS=50                     # the longest a frame may take when an effect first appears
+read -r -a rates <<<"${HANDHELD_RATES:-300000 500000}"
 
 for tool in Xvfb xdotool python3 lame cmake; do
     command -v "$tool" >/dev/null || { echo "perf_report: $tool is missing (./test.sh installs it)" >&2; exit 1; }
@@ -53,7 +58,7 @@ else
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake --build "$build" -j "$(nproc)" --target zindrel bench_play bench_sound bench_simulation \
-    first_swap launch_clock peak_rss bare_window >"$work/build.log" 2>&1 ||
+    first_swap launch_clock peak_rss bare_window play_frames >"$work/build.log" 2>&1 ||
     { tail -n 30 "$work/build.log" >&2; fail "the build failed"; }
 tools="$build/bench/tools"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -76,16 +81,51 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # ---- launch to the first frame: the game's menu against a bare window ----
 
-echo "launch to first frame: $RUNS runs each ..." >&2
-: >"$work/bare_times" && : >"$work/game_times"
+# Mesa finds its shader cache through the password database's home, not $HOME,
+# so every run names it. Cold: an empty cache directory for each launch. Warm:
+# one directory that a launch of each program has filled before the timed ones.
+# Cold and warm launches of both programs take turns, so load changes hit all.
+
+# launch NAME CACHE_DIR COMMAND...: one launch; its milliseconds are appended to NAME_times
+launch() {
+    local name=$1 cache=$2
+    shift 2
+    MESA_SHADER_CACHE_DIR="$cache" "$tools/launch_clock" "$tools/libfirst_swap.so" $LIMIT \
+        "$work/$name.log" "$@" >>"$work/${name}_times" || fail "$name showed no frame"
+}
+game_launch() { (cd "$root/data" && launch "$1" "$2" "$build/zindrel" -window); }
+cold_cache() { mktemp -d "$work/cold_cache.XXXXXX"; }
+
+echo "launch to first frame, shader cache cold and warm: $RUNS runs each ..." >&2
+warm_cache="$work/warm_cache"
+mkdir -p "$warm_cache"
+launch bare_warm "$warm_cache" "$tools/bare_window"
+game_launch game_warm "$warm_cache"
+for name in bare_cold game_cold bare_warm game_warm; do : >"$work/${name}_times"; done
 for _ in $(seq "$RUNS"); do
-    "$tools/launch_clock" "$tools/libfirst_swap.so" $LIMIT "$work/bare.log" "$tools/bare_window" \
-        >>"$work/bare_times" || fail "bare_window showed no frame"
-    (cd "$root/data" && "$tools/launch_clock" "$tools/libfirst_swap.so" $LIMIT "$work/launch.log" \
-        "$build/zindrel" -window) >>"$work/game_times" || fail "the game showed no frame"
+    launch bare_cold "$(cold_cache)" "$tools/bare_window"
+    game_launch game_cold "$(cold_cache)"
+    launch bare_warm "$warm_cache" "$tools/bare_window"
+    game_launch game_warm "$warm_cache"
 done
-launch_game=$(median <"$work/game_times")   # milliseconds
-launch_bare=$(median <"$work/bare_times")
+rm -rf "$work"/cold_cache.*
+# launch_median NAME COLUMN: column 1 the milliseconds to the first frame, 2 the processor time
+launch_median() { awk -v c="$2" '{ print $c }' "$work/$1_times" | median; }
+launch_game_cold=$(launch_median game_cold 1)
+launch_bare_cold=$(launch_median bare_cold 1)
+launch_game_warm=$(launch_median game_warm 1)
+launch_bare_warm=$(launch_median bare_warm 1)
+cpu_game_cold=$(launch_median game_cold 2)
+cpu_bare_cold=$(launch_median bare_cold 2)
+cpu_game_warm=$(launch_median game_warm 2)
+cpu_bare_warm=$(launch_median bare_warm 2)
+
+# ---- the play screen frame by frame, shader cache cold ----
+
+echo "play frames as effects first appear, cold shader cache ..." >&2
+MESA_SHADER_CACHE_DIR="$(mktemp -d "$work/cold_cache.XXXXXX")" ZINDREL_DATA="$root/data" \
+    "$tools/play_frames" >"$work/play_frames.log" 2>&1 || { tail -n 20 "$work/play_frames.log" >&2; fail "play_frames failed"; }
+frames() { awk -v k="$1" '$1 == k { print $2 }' "$work/play_frames.log"; }
 
 # ---- benchmarks: medians of their repetitions ----
 
@@ -117,10 +157,12 @@ sys.exit(f"no median of {run} in {path}")
 EOF
 }
 
-bench bench_play '^BM_(PlayFrameCpu|WholePlayFrame|EmptyFrame)$'
+bench bench_play '^BM_(PlayFrameCpu|WholePlayFrame|LevelStartFrame|EmptyFrame)$'
 bench bench_sound '^BM_FillAudio'
 bench bench_simulation '^BM_BuildWood'
 play_frame=$(value bench_play BM_WholePlayFrame real_time)
+start_frame=$(value bench_play BM_LevelStartFrame real_time)
+play_faults=$(value bench_play BM_WholePlayFrame page_faults)
 empty_frame=$(value bench_play BM_EmptyFrame real_time)
 play_cpu=$(value bench_play BM_PlayFrameCpu real_time)
 frame_w=$(value bench_play BM_WholePlayFrame width)
@@ -252,7 +294,7 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 us() { awk -v us="$1" 'BEGIN { printf "%.1f us", us }'; }
 mib() { awk -v kib="$1" 'BEGIN { printf "%.0f MiB", kib / 1024 }'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f%%", 100 * a / b }'; }
-row() { printf '%-34s %-12s %-30s %s\n' "$@"; }
+row() { printf '%-44s %-12s %-30s %s\n' "$@"; }
 
 echo
 echo "Zindrel performance report, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -261,13 +303,26 @@ echo "machine: $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinf
 echo "build: $build ($build_type); display: Xvfb ${W}x${H}x24, renderer: ${renderer:-unknown}"
 echo
 row "measure" "game" "baseline" "ratio"
-row "launch to first frame, median of $RUNS" "$(ms "$(us_of_ms "$launch_game")")" \
-    "$(ms "$(us_of_ms "$launch_bare")") bare SDL+EGL window" \
-    "$(ratio "$launch_game" "$launch_bare")"
-row "frame at ${frame_w%.*}x${frame_h%.*}, median of $REPETITIONS" "$(ms "$play_frame")" \
+for cache in warm cold; do
+    eval "game=\$launch_game_$cache bare=\$launch_bare_$cache cpu_game=\$cpu_game_$cache cpu_bare=\$cpu_bare_$cache"
+    row "launch to first frame, $cache cache" "$(ms "$(us_of_ms "$game")")" \
+        "$(ms "$(us_of_ms "$bare")") bare SDL+EGL window" "$(ratio "$game" "$bare")"
+    row "  processor time, to the end" "$(ms "$(us_of_ms "$cpu_game")")" \
+        "$(ms "$(us_of_ms "$cpu_bare")") bare SDL+EGL window" "$(ratio "$cpu_game" "$cpu_bare")"
+done
+row "frame at level start, ${frame_w%.*}x${frame_h%.*}" "$(ms "$start_frame")" "$(ms "$empty_frame") empty frame" \
+    "$(ratio "$start_frame" "$empty_frame")"
+row "frame, worst case while cutting" "$(ms "$play_frame")" \
     "$(ms "$empty_frame") empty frame" "$(ratio "$play_frame" "$empty_frame")"
+row "  page faults in it" "$(printf '%.0f' "$play_faults")" "" ""
 row "  of it the game's own CPU work" "$(ms "$play_cpu")" "$(ms "$play_frame") whole play frame" \
     "$(pct "$play_cpu" "$play_frame")"
+steady=$(frames motor_frame_ms)
+for effect in smoke chips lightsaber; do
+    first=$(frames ${effect}_frame_ms)
+    row "first frame with the $effect, cold cache" "$first ms" "$steady ms, the frames before" \
+        "$(awk -v f="$first" -v l=$HITCH_MS 'BEGIN { print (f > l) ? "above " l " ms" : "within " l " ms" }')"
+done
 row "audio callback, 4096 frames" "$(us "$audio")" "$(ms "$DEADLINE_US") deadline" \
     "$(awk -v p="$audio_share" 'BEGIN { printf "%.2f%%", p }')"
 row "wood mesh, worst case (${wood_bands%.*} bands)" "$(us "$wood_worst")" "$(us "$wood_fresh") fresh blank" \
@@ -276,3 +331,16 @@ row "  against a 60 fps frame" "$(us "$wood_worst")" "$(ms "$FRAME_60_US") frame
     "$(pct "$wood_worst" "$FRAME_60_US")"
 row "peak memory, whole game ($levels_played levels)" "$(mib "$game_rss")" "$(mib "$bare_rss") bare window" \
     "$(ratio "$game_rss" "$bare_rss")"
+
+echo
+echo "handheld budget: one frame of each scene, estimated frames a second at ${rates[*]} lit triangles a second"
+printf '%-12s %6s %10s %14s %7s' scene draws triangles "lit triangles" lights
+for rate in "${rates[@]}"; do printf ' %10s' "fps@$((rate / 1000))k"; done
+echo
+for scene in level_start typical_cut worst_case; do
+    lit=$(frames ${scene}_lit_triangles)
+    printf '%-12s %6s %10s %14s %7s' "$scene" "$(frames ${scene}_draws)" "$(frames ${scene}_triangles)" "$lit" \
+        "$(frames ${scene}_lights)"
+    for rate in "${rates[@]}"; do printf ' %10s' "$(awk -v r="$rate" -v t="$lit" 'BEGIN { printf "%.1f", r / t }')"; done
+    echo
+done

@@ -596,11 +596,13 @@ void update_particles(float dt)
     update_list(smoke, dt, move_puff);
 }
 
-void draw_particles()
+namespace {
+
+void draw_chips(const std::list<Particle>& chips)
 {
     static std::vector<VertexColor> points;  // keeps its capacity from frame to frame
     points.clear();
-    for (const Particle& p : particles) {
+    for (const Particle& p : chips) {
         VertexColor v;
         v.pos = p.pos;
         v.col = p.col;
@@ -615,7 +617,7 @@ void draw_particles()
     glPointSize(1);
 }
 
-void draw_smoke(const vec3& eye)
+void draw_puffs(const std::list<Particle>& puffs, const vec3& eye)
 {
     static GLuint texture = INVALID_TEXTURE;
     if (texture == INVALID_TEXTURE)
@@ -626,7 +628,7 @@ void draw_smoke(const vec3& eye)
     state.enable(GL_TEXTURE_2D);
     glDepthMask(GL_FALSE);
     glBindTexture(GL_TEXTURE_2D, texture);
-    for (const Particle& p : smoke) {
+    for (const Particle& p : puffs) {
         vec3 d = normalized(eye - p.pos);
         // neither is normalised: a puff seen from high above shrinks
         vec3 right = cross(d, vec3(0, 0, 1));
@@ -641,6 +643,30 @@ void draw_smoke(const vec3& eye)
         draw_array(GL_TRIANGLES, quad, 6);
     }
     glDepthMask(GL_TRUE);
+}
+
+}  // namespace
+
+void draw_particles()
+{
+    draw_chips(particles);
+}
+
+void draw_smoke(const vec3& eye)
+{
+    draw_puffs(smoke, eye);
+}
+
+void draw_particle_samples(const vec3& at, const vec3& eye)
+{
+    Particle chip, puff;
+    chip.col = CHIP_COLOR;
+    chip.pos = puff.pos = at;
+    puff.is_smoke = true;
+    puff.col = SMOKE_COLOR;
+    puff.age = 1;  // a puff of age 0 has no size
+    draw_chips(std::list<Particle>(1, chip));
+    draw_puffs(std::list<Particle>(1, puff), eye);
 }
 
 void set_particles_light(bool specular_only)

@@ -22,6 +22,7 @@
 
 // after <cstdio>: jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ const GLfloat LIGHT_AMBIENT[4] = {0.3f, 0.3f, 0.3f, 1.0f};
 const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
 
 int num_lights = 0;
+
+// The software renderer allocates its scene memory afresh for every frame:
+// up to this much freed at the top of the heap is kept for the next frame
+// rather than given back and faulted in again.
+const int RENDERER_TRIM_THRESHOLD = 8 << 20;  // bytes
 
 }  // namespace
 
@@ -168,6 +174,13 @@ void kill_lights()
     for (int i = 1; i < num_lights; i++)
         glDisable(GL_LIGHT0 + i);
     num_lights = 0;
+}
+
+void keep_renderer_memory()
+{
+    // A fixed threshold: glibc's own moves with what was freed before, so that
+    // whether the heap is trimmed between frames would depend on the history.
+    mallopt(M_TRIM_THRESHOLD, RENDERER_TRIM_THRESHOLD);
 }
 
 void init_gl()

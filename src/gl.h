@@ -88,6 +88,9 @@ void set_light(const vec3& pos, const color& col, bool specular_only);
 void kill_lights();
 // start-up hook: prints its progress line and the shader warning
 void init_gl();
+// Set the allocator, before anything is drawn, so that the memory the
+// renderer frees at the end of a frame stays for the next one.
+void keep_renderer_memory();
 
 // ---- textures ----
 

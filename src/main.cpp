@@ -104,6 +104,7 @@ void load_shared_sounds()
 int main(int argc, char** argv)
 {
     try {
+        keep_renderer_memory();
         read_options(argc, argv);
         enter_data_directory();
         printf("Zindrel (version %s)\n", version);

@@ -755,6 +755,66 @@ void draw_chisel_in_hand()
     glPopMatrix();
 }
 
+// the room, the lathe with the wood and the spindle, and the chisel
+void draw_workshop()
+{
+    room.draw();
+    vrondel.draw();
+    if (explosion)
+        draw_broken_wood();
+    else
+        draw_intact_wood();
+
+    glPushMatrix();
+    glRotatef(rotation, 1, 0, 0);
+    akseli.draw();
+    glPopMatrix();
+
+    draw_chisel_in_hand();
+}
+
+// translucent, last; blending stays on in state until the scene ends
+void draw_support(GLState& state)
+{
+    state.enable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    support.draw();
+    glDepthMask(GL_TRUE);
+}
+
+int count_lights(const Model& model)
+{
+    int count = 0;
+    for (const auto& entry : model.groups)
+        count += int(entry.second.lights.size());
+    return count;
+}
+
+// The renderer makes its lighting code for each number of lights, and its
+// pixel code for each way of drawing, when first asked: with a cold shader
+// cache that stalls the frame in which the chips or the lightsaber first
+// light the scene. So the first frame draws the scene once with every light
+// count it can reach (up to the lightsaber's and the chips' lights added to
+// the room's, made black here) and a sample chip and puff; its clear then
+// wipes all of it.
+void draw_scene_variants(const Model& lightsaber, const vec3& eye, bool specular_only)
+{
+    int extra = count_lights(lightsaber) + 1;
+    for (int lights = 0; lights <= extra; lights++) {
+        GLState state;
+        state.enable(GL_DEPTH_TEST);
+        for (int i = 0; i < lights; i++)
+            set_light(vec3(), black, specular_only);
+        room.set_lights(specular_only);
+        draw_workshop();
+        if (lights == extra)
+            draw_particle_samples(chisel_position(), eye);
+        draw_support(state);
+        kill_lights();
+    }
+}
+
 void draw_profile_graph()
 {
     static Vertex graph[PROFILE_LENGTH];
@@ -783,8 +843,13 @@ void draw_scene(bool specular_only)
 {
     // the same copy as the chisel's handle
     static const Model& lightsaber = shared_model("lightsaber.obj");
+    static bool warmed = false;
 
     vec3 eye = set_camera();
+    if (!warmed) {
+        draw_scene_variants(lightsaber, eye, specular_only);
+        warmed = true;
+    }
 
     // lights: the lightsaber at the chisel, the chips, then the room's lamps
     if (blade_num == LIGHTSABER_SLOT) {
@@ -800,31 +865,12 @@ void draw_scene(bool specular_only)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     GLState state;
     state.enable(GL_DEPTH_TEST);
-
-    room.draw();
-    vrondel.draw();
-    if (explosion)
-        draw_broken_wood();
-    else
-        draw_intact_wood();
-
-    glPushMatrix();
-    glRotatef(rotation, 1, 0, 0);
-    akseli.draw();
-    glPopMatrix();
-
-    draw_chisel_in_hand();
+    draw_workshop();
     draw_particles();
     draw_profile_graph();
     if (!specular_only)
         draw_smoke(eye);
-
-    state.enable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    support.draw();
-    glDepthMask(GL_TRUE);
-
+    draw_support(state);
     kill_lights();
 }
 

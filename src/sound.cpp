@@ -428,6 +428,8 @@ void load_mpeg(Sound* s, const char* path)
         s->data.insert(s->data.end(), block.begin(), block.end());
         s->channels = channels;
     }
+    // kept for the whole run: the room the blocks grew it by would be waste
+    s->data.shrink_to_fit();
     int values = int(s->data.size());
     printf("  %d channels\n", s->channels);
     printf("  %d samples, %.1f sec\n", values, duration(values, s->channels));

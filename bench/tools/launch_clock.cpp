@@ -1,8 +1,11 @@
 // launch_clock.cpp: milliseconds from starting a program to the end of its
-// first buffer swap, measured with the first_swap shim; the program is ended
-// (TERM, then KILL) once it has shown its first frame; its own output goes to LOG:
+// first buffer swap, measured with the first_swap shim, then the processor
+// time the program used in all (which a busy machine inflates far less); the
+// program is ended (TERM, then KILL) once it has shown its first frame; its
+// own output goes to LOG:
 //   launch_clock SHIM TIMEOUT_SECONDS LOG COMMAND [ARGUMENTS...]
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -125,6 +128,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "launch_clock: %s showed no frame within %s s\n", argv[4], argv[2]);
         return 1;
     }
-    printf("%.1f\n", (swapped - start) / 1e6);
+    rusage used;
+    getrusage(RUSAGE_CHILDREN, &used);
+    double cpu_ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 +
+                    (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+    printf("%.1f %.1f\n", (swapped - start) / 1e6, cpu_ms);
     return 0;
 }

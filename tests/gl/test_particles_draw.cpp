@@ -51,6 +51,19 @@ protected:
         kill_particles();
         InTempDir::TearDown();
     }
+    // seen from (0, 50, 0), 40 units across: x to the left on screen, z up;
+    // returns pixels per unit
+    static float side_view()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        float half_height = 20.0f * scr_height / scr_width;
+        glOrthof(-20, 20, -half_height, half_height, 1, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, 50, 0, 0, 0, 0, 0, 0, 1);
+        return scr_width / 40.0f;
+    }
     // world x and y are pixels, y down; any height is in view
     static void pixel_view()
     {
@@ -96,15 +109,7 @@ TEST_F(ParticleDrawTest, ChipsAreFadingPointsOfTheirColour)
 TEST_F(ParticleDrawTest, PuffsAreBillboardsThatGrowWithAge)
 {
     write_flat_jpeg("smoke.jpg", 16);
-    // seen from +y, 40 units across: x to the left on screen, z up
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    float half_height = 20.0f * scr_height / scr_width;
-    glOrthof(-20, 20, -half_height, half_height, 1, 200);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0, 50, 0, 0, 0, 0, 0, 0, 1);
-    float scale = scr_width / 40.0f;
+    float scale = side_view();
 
     add_particle(make(false, vec3(0, 0, 0)));  // a chip is never a puff
     add_particle(make(true, vec3(0, 0, 0)));
@@ -117,6 +122,31 @@ TEST_F(ParticleDrawTest, PuffsAreBillboardsThatGrowWithAge)
     EXPECT_TRUE(near_color(pixel_at(int(cx + 4.5f * scale), cy), {0, 0, 0}, 0));
     EXPECT_TRUE(near_color(pixel_at(cx, int(cy - 3.5f * scale)), {128, 128, 128}, 4));
     EXPECT_TRUE(near_color(pixel_at(cx, int(cy - 4.5f * scale)), {0, 0, 0}, 0));
+    GLboolean depth_writes;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+    EXPECT_TRUE(depth_writes);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ParticleDrawTest, SamplesDrawAChipAndAPuffAndLeaveTheParticlesAlone)
+{
+    write_flat_jpeg("smoke.jpg", 16);
+    float scale = side_view();
+    int cx = scr_width / 2, cy = scr_height / 2;
+
+    draw_particle_samples(vec3(0, 0, 0), vec3(0, 50, 0));
+    // a puff a second old, 8 units across, over a chip at its centre
+    EXPECT_TRUE(near_color(pixel_at(int(cx + 3.5f * scale), cy), {128, 128, 128}, 4));
+    EXPECT_TRUE(near_color(pixel_at(int(cx + 4.5f * scale), cy), {0, 0, 0}, 0));
+    EXPECT_FALSE(near_color(pixel_at(cx, cy), {0, 0, 0}, 0));
+    EXPECT_TRUE(live_chips().empty());
+    EXPECT_TRUE(live_smoke().empty());
+    // no random draws: the game's sequence goes on as if nothing was drawn
+    int next = rand();
+    srand(3);
+    EXPECT_EQ(rand(), next);
     GLboolean depth_writes;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
     EXPECT_TRUE(depth_writes);

@@ -138,7 +138,7 @@ std::pair<std::vector<Vertex>, std::vector<Vertex>> reference_mesh(const std::ve
 
 bool same_bits(const std::vector<Vertex>& a, const std::vector<Vertex>& b)
 {
-    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0;
+    return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0);
 }
 
 // a blank, a slow curve, the worst case, half a broken piece, a single sample

@@ -239,6 +239,7 @@ TEST_F(Mp3, OneSecondEffectLoadsInMonoAndStereo)
             << c.name << ": every frame decoded, the last one too";
         EXPECT_EQ(o.out, load_lines(path, s));
         EXPECT_EQ(o.err, "");
+        EXPECT_EQ(s.data.capacity(), s.data.size()) << c.name << ": kept for the whole run, without spare room";
         // lame's own decoder hears its tones about 5 % quieter, too
         for (int ch = 0; ch < channels; ++ch) {
             double expected = c.tones[ch].amplitude * 32767 / std::sqrt(2.0);

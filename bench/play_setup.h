@@ -1,0 +1,133 @@
+// play_setup.h: what the play benchmarks share: the game's window, allocator
+// and start-up loading, a level on the lathe, one whole frame, and the wood
+// and scenes they measure. Needs a display and the data files: ZINDREL_DATA,
+// else the repository's data/.
+#pragma once
+
+#include <GLES/gl.h>
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "chisel.h"
+#include "common.h"
+#include "gl.h"
+#include "play.h"
+#include "play_internal.h"
+#include "sdl_gles.h"
+#include "sound.h"
+#include "wood.h"
+
+namespace bench {
+
+inline std::string data_dir()
+{
+    const char* dir = getenv("ZINDREL_DATA");
+    if (dir)
+        return dir;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/../data";
+}
+
+// The window and the game's start-up loading as main does them, then level 1
+// with a fresh blank settled on the lathe and the motor off. False without a
+// display or data. Once per process.
+inline bool start_play()
+{
+    static int ready = -1;
+    if (ready >= 0)
+        return ready;
+    ready = 0;
+    keep_renderer_memory();
+    if (chdir(data_dir().c_str()) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0)
+        return false;
+    fullscreen = false;
+    open_window();
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 70);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
+    TTF_Init();
+    font = TTF_OpenFont("Vera.ttf", 12);
+    if (!font)
+        return false;
+    room.load("room.obj");
+    vrondel.load("vrondel.obj");
+    akseli.load("akseli.obj");
+    support.load("support.obj");
+    support.set_alpha(0.6f);
+    load_mpeg(&motor_sound, "motor.mp3");
+    load_mpeg(&cutting_sound, "cutting.mp3");
+    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
+    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
+    load_mpeg(&sanding, "sanding.mp3");
+    music_enabled = false;
+
+    start_game();
+    level = &levels[0];
+    start_level();
+    play_state::mouse_pos = vec2(scr_width / 2, scr_height / 2);
+    wood_raise = Spring<float>();
+    ready = 1;
+    return true;
+}
+
+// a slope change at every sample: the most bands the wood mesh can have
+inline void fill_worst_wood(float* profile)
+{
+    for (int i = 0; i < PROFILE_LENGTH; i++)
+        profile[i] = 0.4f + 0.05f * std::sin(i * 1.3f);
+}
+
+// a frame as the play loop draws it, up to the finished buffer swap
+// (flush_gl's 5 ms sleep left out)
+inline void draw_play_frame()
+{
+    draw_scene(false);
+    hud_matrix();
+    draw_ui();
+    SDL_GLES_SwapBuffers();
+    glFinish();
+}
+
+inline void draw_empty_frame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GLES_SwapBuffers();
+    glFinish();
+}
+
+// n chips flying off the wood under the chisel and n puffs rising from it
+inline void add_chips_and_smoke(int n)
+{
+    for (int i = 0; i < n; i++) {
+        Particle chip;
+        chip.col = CHIP_COLOR;
+        chip.pos = vec3(blade_x, -3, 0);
+        chip.vel = vec3(0, -10, 10);
+        add_particle(chip);
+        Particle puff;
+        puff.is_smoke = true;
+        puff.col = SMOKE_COLOR;
+        puff.pos = chip.pos;
+        add_particle(puff);
+    }
+}
+
+// the lightsaber in the last slot, in hand
+inline void take_lightsaber()
+{
+    for (int i = 0; chisels[i].name; i++)
+        if (chisels[i].blade == LIGHTSABER_SLOT)
+            inventory[LIGHTSABER_SLOT] = &chisels[i];
+    blade_num = LIGHTSABER_SLOT;
+    switch_blade();
+}
+
+}  // namespace bench
