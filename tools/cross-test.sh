@@ -91,10 +91,10 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake"
 cmake --build "$build" -j "$jobs"
 file -L "$build/zindrel"
 
-# the unit and GL tests, and of the scripts only those about the game alone
-# (the others drive the score service and the end-to-end game, too slow emulated)
+# the unit and GL tests, and of the scripts the start-up one (the others drive
+# the score service, whole games or a native build of their own)
 skip=$(ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
-    | grep -vxE 'script\.(startup|install)' | paste -sd '|' || true)
+    | grep -vxF script.startup | paste -sd '|' || true)
 echo "=== tests for $arch through qemu-$qemu ==="
 # Mesa's softpipe rather than llvmpipe: llvmpipe's JIT code, run by qemu, reads
 # back wrong colours (even the clear colour), while softpipe is plain compiled
