@@ -91,10 +91,13 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake"
 cmake --build "$build" -j "$jobs"
 file -L "$build/zindrel"
 
-# the unit and GL tests, and of the scripts the start-up one (the others drive
-# the score service, whole games or a native build of their own)
-skip=$(ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
-    | grep -vxF script.startup | paste -sd '|' || true)
+# The unit and GL tests, and of the scripts the start-up one. Left out: the
+# scripts that drive the score service, whole games or a native build of their
+# own, and the GL tests that play seconds of the game on the real data (minutes
+# each when every pixel is drawn by emulated code; the native suite runs them).
+skip=$( { ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
+              | grep -vxF script.startup
+          echo 'PlayGame\..*'; echo 'PlayScreenshots\..*'; } | paste -sd '|')
 echo "=== tests for $arch through qemu-$qemu ==="
 # Mesa's softpipe rather than llvmpipe: llvmpipe's JIT code, run by qemu, reads
 # back wrong colours (even the clear colour), while softpipe is plain compiled
