@@ -20,7 +20,7 @@ arch=$1
 started=$SECONDS
 
 . tools/packages.sh
-install_packages cmake pkg-config xvfb xauth qemu-user-static "g++-$triplet"
+install_packages cmake pkg-config xvfb xauth file qemu-user-static "g++-$triplet"
 
 TARGET_PACKAGES="libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-ttf2.0-dev libpng-dev
   libjpeg62-turbo-dev libmad0-dev libegl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
