@@ -20,7 +20,7 @@ arch=$1
 started=$SECONDS
 
 . tools/packages.sh
-install_packages cmake pkg-config xvfb xauth qemu-user-static "g++-$triplet"
+install_packages cmake pkg-config xvfb xauth file qemu-user-static "g++-$triplet"
 
 TARGET_PACKAGES="libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-ttf2.0-dev libpng-dev
   libjpeg62-turbo-dev libmad0-dev libegl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
@@ -91,10 +91,13 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake"
 cmake --build "$build" -j "$jobs"
 file -L "$build/zindrel"
 
-# the unit and GL tests, and of the scripts only those about the game alone
-# (the others drive the score service and the end-to-end game, too slow emulated)
-skip=$(ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
-    | grep -vxE 'script\.(startup|install)' | paste -sd '|' || true)
+# The unit and GL tests, and of the scripts the start-up one. Left out: the
+# scripts that drive the score service, whole games or a native build of their
+# own, and the GL tests that play seconds of the game on the real data (minutes
+# each when every pixel is drawn by emulated code; the native suite runs them).
+skip=$( { ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
+              | grep -vxF script.startup
+          echo 'PlayGame\..*'; echo 'PlayScreenshots\..*'; } | paste -sd '|')
 echo "=== tests for $arch through qemu-$qemu ==="
 # Mesa's softpipe rather than llvmpipe: llvmpipe's JIT code, run by qemu, reads
 # back wrong colours (even the clear colour), while softpipe is plain compiled
