@@ -96,6 +96,9 @@ begin_stage "release build"
 build "$BUILD"
 begin_stage "sanitizer build"
 build "$SANITIZE_BUILD" -DZINDREL_SANITIZE=ON
+# every reader of outside bytes, over its corpus with a few thousand mutations
+begin_stage "fuzz corpus check"
+tools/fuzz.sh check
 
 start_display
 begin_stage "sanitizer suite"

@@ -14,9 +14,12 @@ GAME_PACKAGES="libsdl1.2-dev libsdl-ttf2.0-dev libpng-dev libjpeg62-turbo-dev li
 # xauth: xvfb-run needs it, xvfb only recommends it;
 # xdotool, imagemagick (import, compare, convert): drive and read the window;
 # lame: MP3s made by the tests; python3: the data check;
-# php-fpm, nginx, php-pgsql, postgresql: the score service as deployed
+# php-fpm, nginx, php-pgsql, postgresql: the score service as deployed;
+# clang, libclang-rt-14-dev: the fuzz targets (libFuzzer and its sanitizers);
+# desktop-file-utils, appstream, dpkg-dev: the install and package check
 TEST_PACKAGES="libgtest-dev libbenchmark-dev libsdl2-2.0-0 xauth xdotool imagemagick lame
-  python3 php-fpm php-pgsql nginx postgresql ttf-bitstream-vera"
+  python3 php-fpm php-pgsql nginx postgresql ttf-bitstream-vera
+  clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev"
 
 # apt's package lists, which 'apt-get download' reads too, are there
 package_lists_present() {
