@@ -252,9 +252,18 @@ TEST_F(Device, DiskDriverRecordsWhatTheMixerMakes)
     play_sound(&s, 0);
     SDL_PauseAudio(0);
     const uintmax_t buffer_bytes = DEVICE_BUFFER * 2 * sizeof(short);
+    // the device writes silence while paused, as many buffers as the machine
+    // is slow to unpause it: wait for the buffer with the sound and one more
+    auto recorded = [&] {
+        if (!std::filesystem::exists(file))
+            return false;
+        std::string so_far = dir.read("out.raw");
+        size_t sound = so_far.find_first_not_of('\0');
+        return sound != std::string::npos &&
+               so_far.size() >= std::max<uintmax_t>(3, sound / buffer_bytes + 2) * buffer_bytes;
+    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 3 * buffer_bytes))
+    while (std::chrono::steady_clock::now() < deadline && !recorded())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     SDL_CloseAudio();
 
