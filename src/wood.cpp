@@ -698,6 +698,8 @@ void build_side(MeshBuilder& mesh, const float* profile, int length)
 struct WoodBuffers {
     GLuint vertices = 0;
     GLuint indices = 0;
+    size_t vertex_bytes = 0;  // storage the buffers hold, the largest mesh so far
+    size_t index_bytes = 0;
     int count = 0;   // indices
     int length = 0;  // samples of profile; 0 while the slot is free
     float profile[PROFILE_LENGTH];
@@ -719,6 +721,20 @@ struct WoodBuffers {
         return length == n && memcmp(profile, p, n * sizeof(float)) == 0;
     }
 
+    // Storage only grows and is otherwise written over: new storage on every
+    // frame that cuts would have the renderer free and allocate a buffer of
+    // up to half a megabyte each time.
+    static void upload(GLenum target, GLuint buffer, size_t* capacity, const void* data, size_t bytes)
+    {
+        glBindBuffer(target, buffer);
+        if (bytes > *capacity) {
+            glBufferData(target, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+            *capacity = bytes;
+        } else {
+            glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+        }
+    }
+
     void fill(const float* p, int n)
     {
         // one scratch mesh for every rebuild: it grows to the worst case once
@@ -728,12 +744,10 @@ struct WoodBuffers {
             glGenBuffers(1, &vertices);
             glGenBuffers(1, &indices);
         }
-        glBindBuffer(GL_ARRAY_BUFFER, vertices);
-        glBufferData(GL_ARRAY_BUFFER, mesh.vertices.size() * sizeof(Vertex), mesh.vertices.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * sizeof(GLushort), mesh.indices.data(),
-                     GL_STATIC_DRAW);
+        upload(GL_ARRAY_BUFFER, vertices, &vertex_bytes, mesh.vertices.data(),
+               mesh.vertices.size() * sizeof(Vertex));
+        upload(GL_ELEMENT_ARRAY_BUFFER, indices, &index_bytes, mesh.indices.data(),
+               mesh.indices.size() * sizeof(GLushort));
         count = int(mesh.indices.size());
         length = n;
         std::copy(p, p + n, profile);
