@@ -419,7 +419,8 @@ bool write_all(int fd, const std::string& text)
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno != EINTR)
+        // a write that takes nothing would take nothing again: give up, not spin
+        if (n == 0 || (n < 0 && errno != EINTR))
             return false;
         if (n > 0)
             done += size_t(n);
