@@ -72,6 +72,8 @@ TEST(GLStateDeathTest, NinthCapabilityAndFifthArrayAreBrokenInvariants)
 
 TEST(DrawArrayDeathTest, TrianglesNeedAMultipleOfThree)
 {
+    // a fresh process rather than a fork of this one and its renderer threads
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Vertex v[7] = {};
     EXPECT_DEATH(draw_array(GL_TRIANGLES, v, 7), "len % 3 == 0");
     draw_array(GL_LINE_STRIP, v, 7);
