@@ -334,13 +334,14 @@ row "peak memory, whole game ($levels_played levels)" "$(mib "$game_rss")" "$(mi
 
 echo
 echo "handheld budget: one frame of each scene, estimated frames a second at ${rates[*]} lit triangles a second"
-printf '%-12s %6s %10s %14s %7s' scene draws triangles "lit triangles" lights
+echo "(lit vertices: those the lighting works on, each distinct one of an indexed draw once)"
+printf '%-12s %6s %10s %14s %13s %7s' scene draws triangles "lit triangles" "lit vertices" lights
 for rate in "${rates[@]}"; do printf ' %10s' "fps@$((rate / 1000))k"; done
 echo
 for scene in level_start typical_cut worst_case; do
     lit=$(frames ${scene}_lit_triangles)
-    printf '%-12s %6s %10s %14s %7s' "$scene" "$(frames ${scene}_draws)" "$(frames ${scene}_triangles)" "$lit" \
-        "$(frames ${scene}_lights)"
+    printf '%-12s %6s %10s %14s %13s %7s' "$scene" "$(frames ${scene}_draws)" "$(frames ${scene}_triangles)" "$lit" \
+        "$(frames ${scene}_lit_vertices)" "$(frames ${scene}_lights)"
     for rate in "${rates[@]}"; do printf ' %10s' "$(awk -v r="$rate" -v t="$lit" 'BEGIN { printf "%.1f", r / t }')"; done
     echo
 done

@@ -19,6 +19,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 // after <cstdio>: jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
@@ -746,11 +748,42 @@ const GLfloat SHINY_SPECULAR[4] = {0.4f, 0.4f, 0.4f, 1.0f};
 void delete_buffers(std::map<std::string, Group>& groups)
 {
     for (auto& entry : groups)
-        if (entry.second.num_faces > 0)
+        if (entry.second.num_faces > 0) {
             glDeleteBuffers(1, &entry.second.vbo);
+            glDeleteBuffers(1, &entry.second.ibo);
+        }
 }
 
-// The group's triangles go to a new vertex buffer, which the caller leaves bound.
+static_assert(sizeof(Vertex) == 8 * sizeof(float), "a corner's bytes are its values and nothing else");
+
+struct IndexedFaces {
+    std::vector<Vertex> vertices;
+    std::vector<GLushort> indices;
+};
+
+// Each distinct corner once, the triangles as indices into them: the renderer
+// then lights a corner once instead of once for every triangle that shares it.
+// Corners are the same only when all their bytes are, so each is lit exactly
+// as before. False when there are more corners than 16-bit indices can name.
+bool index_faces(const std::vector<Face>& faces, IndexedFaces* out)
+{
+    std::unordered_map<std::string_view, GLushort> index_of;
+    out->indices.reserve(faces.size() * 3);
+    for (const Face& face : faces)
+        for (const Vertex& corner : face.v) {
+            std::string_view bytes(reinterpret_cast<const char*>(&corner), sizeof corner);
+            auto found = index_of.try_emplace(bytes, GLushort(out->vertices.size()));
+            if (found.second) {
+                if (out->vertices.size() > UINT16_MAX)
+                    return false;
+                out->vertices.push_back(corner);
+            }
+            out->indices.push_back(found.first->second);
+        }
+    return true;
+}
+
+// The group's triangles go to new buffers, which the caller leaves bound.
 Group make_group(const ModelGroup& file_group)
 {
     const Material& m = file_group.material;
@@ -763,9 +796,19 @@ Group make_group(const ModelGroup& file_group)
     group.spec = m.spec;
     group.center = file_group.center;
     group.lights = file_group.lights;
-    if (group.num_faces > 0) {
-        glGenBuffers(1, &group.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
+    if (group.num_faces == 0)
+        return group;
+    glGenBuffers(1, &group.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
+    IndexedFaces indexed;
+    if (index_faces(file_group.faces, &indexed)) {
+        glBufferData(GL_ARRAY_BUFFER, indexed.vertices.size() * sizeof(Vertex), indexed.vertices.data(),
+                     GL_STATIC_DRAW);
+        glGenBuffers(1, &group.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, group.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexed.indices.size() * sizeof(GLushort),
+                     indexed.indices.data(), GL_STATIC_DRAW);
+    } else {
         glBufferData(GL_ARRAY_BUFFER, group.num_faces * sizeof(Face), file_group.faces.data(),
                      GL_STATIC_DRAW);
     }
@@ -789,7 +832,12 @@ void draw_group(const Group& group)
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &group.col.r);
     }
     // a glowing material stays unlit, in the current colour: white in this game
-    draw_faces(nullptr, group.num_faces);
+    if (group.ibo != 0) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, group.ibo);
+        draw_indexed_triangles(nullptr, nullptr, 3 * group.num_faces);
+    } else {
+        draw_faces(nullptr, group.num_faces);
+    }
     if (group.spec)
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &black.r);
 }
@@ -814,6 +862,7 @@ void Model::load(const char* path)
         std::vector<Face>().swap(file_group.faces);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     printf("loaded %s\n", path);
     printf("  %d groups\n", int(groups.size()));
@@ -844,6 +893,7 @@ void Model::draw() const
         if (entry.second.num_faces > 0)
             draw_group(entry.second);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Model::set_lights(bool specular_only) const

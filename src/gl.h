@@ -159,11 +159,15 @@ public:
 
 // ---- models ----
 
-// One material of a model with its triangles in a vertex buffer. The
-// triangles themselves are not kept once GL has them.
+// One material of a model with its triangles in GL buffers: each distinct
+// corner once in vbo and three indices a triangle into it in ibo. A group with
+// more distinct corners than 16-bit indices can name has no ibo and keeps its
+// corners triangle by triangle in vbo. The triangles themselves are not kept
+// once GL has them.
 struct Group {
     color col = color(1, 1, 1, 1);
     GLuint vbo = 0;
+    GLuint ibo = 0;
     GLuint texture = INVALID_TEXTURE;
     int num_faces = 0;
     std::string name;

@@ -5,13 +5,17 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fixtures/gl_fixtures.h"
 #include "gl.h"
+#include "glu.h"
 
 namespace {
 
@@ -125,6 +129,18 @@ void expect_color(const color& got, float r, float g, float b, float a)
     EXPECT_FLOAT_EQ(got.a, a);
 }
 
+// bytes in the buffer, 0 for no buffer
+int buffer_size(GLenum target, GLuint buffer)
+{
+    if (buffer == 0)
+        return 0;
+    GLint size = 0;
+    glBindBuffer(target, buffer);
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    glBindBuffer(target, 0);
+    return size;
+}
+
 // How often two draws of a model load "noise.jpg", 100 if the first throws:
 // run in a fresh process, where no model has been drawn yet.
 int noise_loads(const Model& model)
@@ -174,12 +190,9 @@ TEST_F(Models, CentreBuffersAndTheLog)
     const float factor = float(0.3333 / 2);
     expect_vec3(red.center, 6 * factor, 6 * factor, 18 * factor);
 
-    EXPECT_TRUE(glIsBuffer(red.vbo));
-    glBindBuffer(GL_ARRAY_BUFFER, red.vbo);
-    GLint size = 0;
-    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    EXPECT_EQ(size, int(2 * sizeof(Face)));
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // corners 1 and 3 are stored once: four corners, six indices
+    EXPECT_EQ(buffer_size(GL_ARRAY_BUFFER, red.vbo), int(4 * sizeof(Vertex)));
+    EXPECT_EQ(buffer_size(GL_ELEMENT_ARRAY_BUFFER, red.ibo), int(6 * sizeof(GLushort)));
 }
 
 TEST_F(Models, UnusedMaterialsCountAndTheFirstDefinitionWins)
@@ -201,6 +214,7 @@ TEST_F(Models, UnusedMaterialsCountAndTheFirstDefinitionWins)
         const Group& group = model.find_material(name);
         EXPECT_EQ(group.num_faces, 0) << name;
         EXPECT_EQ(group.vbo, 0u) << name;
+        EXPECT_EQ(group.ibo, 0u) << name;
     }
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
@@ -445,12 +459,12 @@ TEST_F(Models, ReloadAndDestructorFreeTheBuffers)
         load(model, obj.text, mtl);
         for (const auto& entry : model.groups)
             if (entry.second.num_faces > 0)
-                old_buffers.push_back(entry.second.vbo);
+                old_buffers.insert(old_buffers.end(), {entry.second.vbo, entry.second.ibo});
         load(model, obj.line("usemtl c").triangle(9, 0, 0).text, mtl);
         EXPECT_EQ(model.groups.size(), 3u);
         for (const auto& entry : model.groups)
-            new_buffers.push_back(entry.second.vbo);
-        ASSERT_EQ(old_buffers.size(), 2u);
+            new_buffers.insert(new_buffers.end(), {entry.second.vbo, entry.second.ibo});
+        ASSERT_EQ(old_buffers.size(), 4u);
         for (GLuint buffer : old_buffers) {
             bool reused = std::find(new_buffers.begin(), new_buffers.end(), buffer) != new_buffers.end();
             EXPECT_TRUE(reused || !glIsBuffer(buffer)) << buffer;
@@ -472,4 +486,186 @@ TEST_F(ModelsDeathTest, FirstDrawLoadsTheNoisePicture)
     EXPECT_EXIT(exit(noise_loads(model)), testing::ExitedWithCode(1), "");
     remove("noise.jpg");
     EXPECT_EXIT(exit(noise_loads(model)), testing::ExitedWithCode(100), "Can not open: noise.jpg");
+}
+
+// ---- indexed groups draw what their plain triangle lists drew ----
+
+namespace {
+
+struct Box {
+    vec3 low = vec3(1e30f, 1e30f, 1e30f), high = vec3(-1e30f, -1e30f, -1e30f);
+};
+
+Box box_around(const ModelFile& file)
+{
+    Box box;
+    for (const ModelGroup& group : file.groups)
+        for (const Face& face : group.faces)
+            for (const Vertex& corner : face.v) {
+                const vec3& p = corner.pos;
+                box.low = vec3(std::min(box.low.x, p.x), std::min(box.low.y, p.y), std::min(box.low.z, p.z));
+                box.high = vec3(std::max(box.high.x, p.x), std::max(box.high.y, p.y), std::max(box.high.z, p.z));
+            }
+    return box;
+}
+
+// The model seen from in front, to the left and above its box, lit by two
+// coloured lights, depth-tested and culled as in the game: the picture read back.
+Pixels model_picture(const Model& model, const Box& box)
+{
+    vec3 center = (box.low + box.high) * 0.5f, extent = box.high - box.low;
+    float size = std::max(std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z), 1.0f);
+    vec3 eye = center + vec3(-0.5f, -0.9f, 0.4f) * size;
+    glViewport(0, 0, scr_width, scr_height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(50, float(scr_width) / scr_height, 0.01f * size, 10 * size);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye.x, eye.y, eye.z, center.x, center.y, center.z, 0, 0, 1);
+    set_light(center + vec3(-1, -1, 1) * size, color(1, 0.9f, 0.7f, 1), false);
+    set_light(center + vec3(1, 0, 0) * size, color(0.3f, 0.4f, 1, 1), false);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    model.draw();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    kill_lights();
+    Pixels pixels(size_t(scr_width) * scr_height * 4);
+    glReadPixels(0, 0, scr_width, scr_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+int differing_pixels(const Pixels& a, const Pixels& b)
+{
+    int count = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        count += memcmp(&a[i], &b[i], 3) != 0;
+    return count;
+}
+
+int model_pixels(const Pixels& picture)
+{
+    int count = 0;
+    for (size_t i = 0; i < picture.size(); i += 4)
+        count += !(picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 255);
+    return count;
+}
+
+// The model drawn with each group's triangles as a plain list of corners in
+// its vertex buffer and no index buffer, as groups were drawn before they were
+// indexed; the group's own buffers are back afterwards.
+Pixels plain_list_picture(Model& model, const ModelFile& file, const Box& box)
+{
+    struct Kept {
+        Group* group;
+        GLuint vbo, ibo;
+    };
+    std::vector<Kept> kept;
+    for (const ModelGroup& file_group : file.groups) {
+        if (file_group.faces.empty())
+            continue;
+        Group& group = model.find_material(file_group.material.name);
+        kept.push_back({&group, group.vbo, group.ibo});
+        glGenBuffers(1, &group.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
+        glBufferData(GL_ARRAY_BUFFER, file_group.faces.size() * sizeof(Face), file_group.faces.data(),
+                     GL_STATIC_DRAW);
+        group.ibo = 0;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Pixels picture = model_picture(model, box);
+    for (const Kept& k : kept) {
+        glDeleteBuffers(1, &k.group->vbo);
+        k.group->vbo = k.vbo;
+        k.group->ibo = k.ibo;
+    }
+    return picture;
+}
+
+// An OBJ group of `corners` distinct corners: small triangles side by side on
+// a grid facing up, each with three corners of its own; a last one takes the
+// one or two corners left over and the rest from the triangle before it.
+std::string distinct_corners(int corners)
+{
+    std::string obj = "vn 0 0 1\nusemtl m\n";
+    int vertices = 0;
+    auto corner = [&](int k, int i) {
+        float x = float(k % 200), y = float(k / 200);
+        obj += strf("v %g %g 0\n", x + (i == 1 ? 0.6f : 0), y + (i == 2 ? 0.6f : 0));
+        return ++vertices;
+    };
+    int whole = corners / 3;
+    for (int k = 0; k < whole; k++) {
+        int a = corner(k, 0), b = corner(k, 1), c = corner(k, 2);
+        obj += strf("f %d//1 %d//1 %d//1\n", a, b, c);
+    }
+    if (corners % 3 == 1) {
+        int c = corner(whole, 2);
+        obj += strf("f %d//1 %d//1 %d//1\n", c - 2, c - 1, c);
+    } else if (corners % 3 == 2) {
+        int b = corner(whole, 1), c = corner(whole, 2);
+        obj += strf("f %d//1 %d//1 %d//1\n", vertices - 4, b, c);
+    }
+    return obj;
+}
+
+}  // namespace
+
+TEST_F(Models, IndexedGroupsDrawTheShippedModelsPixelForPixel)
+{
+    const char* source = getenv("ZINDREL_SOURCE");
+    std::string data = std::string(source ? source : "") + "/data";
+    if (!source || access((data + "/room.obj").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no game data in " << data;
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    for (const char* name : {"room.obj", "vrondel.obj", "akseli.obj", "support.obj", "lightsaber.obj",
+                             "basic.obj", "pro.obj", "ultimate.obj", "scifi.obj", "deadhand.obj"}) {
+        SCOPED_TRACE(name);
+        Model model;
+        testing::internal::CaptureStdout();
+        model.load(name);
+        testing::internal::GetCapturedStdout();
+        ModelFile file = read_model(name);
+        Box box = box_around(file);
+        int indexed = 0;
+        for (const auto& entry : model.groups)
+            indexed += entry.second.ibo != 0;
+        EXPECT_GT(indexed, 0);
+        Pixels want = plain_list_picture(model, file, box);
+        ASSERT_GT(model_pixels(want), 1000);
+        EXPECT_EQ(differing_pixels(model_picture(model, box), want), 0);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Models, GroupsBeyondSixteenBitIndicesKeepPlainLists)
+{
+    const struct {
+        int corners;
+        bool indexed;
+    } cases[] = {{65536, true}, {65537, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corners);
+        Model model;
+        load(model, distinct_corners(c.corners), "newmtl m\nKd 0.8 0.5 0.2\n");
+        ModelFile file = read_model("model.obj");
+        const Group& group = model.find_material("m");
+        int faces = int(file.groups.at(0).faces.size());
+        ASSERT_EQ(group.num_faces, faces);
+        if (c.indexed) {
+            EXPECT_EQ(buffer_size(GL_ARRAY_BUFFER, group.vbo), int(c.corners * sizeof(Vertex)));
+            EXPECT_EQ(buffer_size(GL_ELEMENT_ARRAY_BUFFER, group.ibo), int(3 * faces * sizeof(GLushort)));
+        } else {
+            EXPECT_EQ(group.ibo, 0u);
+            EXPECT_EQ(buffer_size(GL_ARRAY_BUFFER, group.vbo), int(faces * sizeof(Face)));
+        }
+        Box box = box_around(file);
+        Pixels want = plain_list_picture(model, file, box);
+        ASSERT_GT(model_pixels(want), 1000);
+        EXPECT_EQ(differing_pixels(model_picture(model, box), want), 0);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
