@@ -122,6 +122,13 @@ cpu_bare_warm=$(launch_median bare_warm 2)
 
 # ---- the play screen frame by frame, shader cache cold ----
 
+# A fresh Xvfb takes in the pictures of the first client that shows many
+# frames about ten times slower than those of any client after it (1.3 ms an
+# empty frame becomes 14 ms): a short run first, so that the frames measured
+# below are the game's and not the server's warm-up.
+ZINDREL_DATA="$root/data" "$build/bench/bench_play" --benchmark_filter='^BM_EmptyFrame$' \
+    --benchmark_min_time=0.01 >"$work/warm_up.log" 2>&1 || { tail -n 20 "$work/warm_up.log" >&2; fail "bench_play failed"; }
+
 echo "play frames as effects first appear, cold shader cache ..." >&2
 MESA_SHADER_CACHE_DIR="$(mktemp -d "$work/cold_cache.XXXXXX")" ZINDREL_DATA="$root/data" \
     "$tools/play_frames" >"$work/play_frames.log" 2>&1 || { tail -n 20 "$work/play_frames.log" >&2; fail "play_frames failed"; }
