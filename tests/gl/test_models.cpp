@@ -538,22 +538,6 @@ Pixels model_picture(const Model& model, const Box& box)
     return pixels;
 }
 
-int differing_pixels(const Pixels& a, const Pixels& b)
-{
-    int count = 0;
-    for (size_t i = 0; i < a.size(); i += 4)
-        count += memcmp(&a[i], &b[i], 3) != 0;
-    return count;
-}
-
-int model_pixels(const Pixels& picture)
-{
-    int count = 0;
-    for (size_t i = 0; i < picture.size(); i += 4)
-        count += !(picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 255);
-    return count;
-}
-
 // The model drawn with each group's triangles as a plain list of corners in
 // its vertex buffer and no index buffer, as groups were drawn before they were
 // indexed; the group's own buffers are back afterwards.
@@ -635,7 +619,7 @@ TEST_F(Models, IndexedGroupsDrawTheShippedModelsPixelForPixel)
             indexed += entry.second.ibo != 0;
         EXPECT_GT(indexed, 0);
         Pixels want = plain_list_picture(model, file, box);
-        ASSERT_GT(model_pixels(want), 1000);
+        ASSERT_GT(pixels_over_blue(want), 1000);
         EXPECT_EQ(differing_pixels(model_picture(model, box), want), 0);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -664,7 +648,7 @@ TEST_F(Models, GroupsBeyondSixteenBitIndicesKeepPlainLists)
         }
         Box box = box_around(file);
         Pixels want = plain_list_picture(model, file, box);
-        ASSERT_GT(model_pixels(want), 1000);
+        ASSERT_GT(pixels_over_blue(want), 1000);
         EXPECT_EQ(differing_pixels(model_picture(model, box), want), 0);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -439,22 +439,6 @@ protected:
     GLint m_texture = 0;
 };
 
-int differing_pixels(const Pixels& a, const Pixels& b)
-{
-    int count = 0;
-    for (size_t i = 0; i < a.size(); i += 4)
-        count += memcmp(&a[i], &b[i], 3) != 0;
-    return count;
-}
-
-int wood_pixels(const Pixels& picture)
-{
-    int count = 0;
-    for (size_t i = 0; i < picture.size(); i += 4)
-        count += !(picture[i] == 0 && picture[i + 1] == 0 && picture[i + 2] == 255);
-    return count;
-}
-
 }  // namespace
 
 TEST_F(WoodPictureTest, BuffersDrawTheReferencePicturePixelForPixel)
@@ -462,7 +446,7 @@ TEST_F(WoodPictureTest, BuffersDrawTheReferencePicturePixelForPixel)
     for (const std::vector<float>& p : sample_profiles()) {
         SCOPED_TRACE(p.size());
         Pixels want = reference(p);
-        ASSERT_GT(wood_pixels(want), 100);
+        ASSERT_GT(pixels_over_blue(want), 100);
         EXPECT_EQ(differing_pixels(drawn(p), want), 0);
         EXPECT_EQ(differing_pixels(drawn(p), want), 0) << "drawn again from the kept buffers";
     }
