@@ -245,12 +245,20 @@ PictureFile open_picture(const char* path)
     return file;
 }
 
+// The longest side a picture may have. A header may claim any size: the
+// decoders would zero gigabytes for it, and on a 32-bit handheld the count of
+// its bytes would wrap around and the rows would run past the buffer.
+const int MAX_PICTURE_SIDE = 4096;
+
 // Record the picture's size in out and, when the pixels are wanted, size its
 // data and return its row pointers, top row first, so that the decoders write
 // straight into the final buffer.
-std::vector<unsigned char*> size_bitmap(Bitmap* out, int width, int height, int components, bool pixels)
+std::vector<unsigned char*> size_bitmap(Bitmap* out, const char* path, int width, int height, int components,
+                                        bool pixels)
 {
     printf("  %d x %d x %d\n", width, height, components);
+    if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE)
+        picture_error("Picture too large: ", path);
     out->width = width;
     out->height = height;
     out->components = components;
@@ -347,7 +355,7 @@ void load_png(Bitmap* out, const char* path, bool pixels)
     // nothing converts the depth, so the rows must hold one byte per channel
     if (header.bit_depth != 8)
         picture_error("invalid bit depth: ", path);
-    std::vector<unsigned char*> rows = size_bitmap(out, header.width, header.height, components, pixels);
+    std::vector<unsigned char*> rows = size_bitmap(out, path, header.width, header.height, components, pixels);
     if (pixels && !read_png_rows(reader, rows.data()))
         picture_error("Damaged PNG: ", path);
 }
@@ -416,7 +424,7 @@ void load_jpeg(Bitmap* out, const char* path, bool pixels)
         picture_error("Damaged JPEG: ", path);
     const jpeg_decompress_struct& cinfo = reader.cinfo;
     std::vector<unsigned char*> rows =
-        size_bitmap(out, cinfo.output_width, cinfo.output_height, cinfo.output_components, pixels);
+        size_bitmap(out, path, cinfo.output_width, cinfo.output_height, cinfo.output_components, pixels);
     if (pixels && !read_jpeg_rows(&reader, rows.data()))
         picture_error("Damaged JPEG: ", path);
 }

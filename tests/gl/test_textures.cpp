@@ -199,6 +199,34 @@ TEST_F(Textures, BadPicturesThrowNamingTheFileAndCloseIt)
     }
 }
 
+TEST_F(Textures, PicturesLongerThanTheBoundFailBeforeTheirPixelsAreRead)
+{
+    write_png(dir.file("side_4096.png"), 4096, 1, PNG_COLOR_TYPE_GRAY, 8, Pixels(4096, 7));
+    write_png(dir.file("wide_4097.png"), 4097, 1, PNG_COLOR_TYPE_GRAY, 8, Pixels(4097, 7));
+    write_jpeg(dir.file("tall_4097.jpg"), 8, 4097, 1, Pixels(8 * 4097, 7));
+    const struct {
+        const char* name;
+        const char* error;  // null when it loads
+    } cases[] = {
+        {"side_4096.png", nullptr},
+        {"wide_4097.png", "Picture too large: "},
+        {"tall_4097.jpg", "Picture too large: "},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file(c.name);
+        EXPECT_EQ(load_error(path), c.error ? c.error + path : "") << c.name;
+        std::string checked;
+        testing::internal::CaptureStdout();
+        try {
+            check_texture(path.c_str());
+        } catch (const std::runtime_error& e) {
+            checked = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(checked, c.error ? c.error + path : "") << c.name;
+    }
+}
+
 TEST_F(Textures, GreyPictureBecomesAMipmappedAlphaTexture)
 {
     std::string path = dir.file("coverage.png");
