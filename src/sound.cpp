@@ -33,6 +33,9 @@ const int FRAME_BYTES = DEVICE_CHANNELS * sizeof(short);      // bytes per outpu
 const int CHUNK = 256;                                        // sample frames summed per pass
 const size_t WINDOW = 4096;                                   // bytes of MP3 data libmad sees
 const float SECONDS_PER_FRAME = 0.000022675737f;              // seconds, 1 / 44 100
+// An effect is decoded whole and kept for the run: a file that decodes to more
+// than this is refused rather than allowed to take the handheld's memory.
+const size_t MAX_EFFECT_FRAMES = 60 * SAMPLE_RATE;            // sample frames, a minute
 
 // one effect being played
 struct Playing {
@@ -427,6 +430,10 @@ void load_mpeg(Sound* s, const char* path)
     while (int channels = decoder.read(block)) {
         s->data.insert(s->data.end(), block.begin(), block.end());
         s->channels = channels;
+        if (s->data.size() / channels > MAX_EFFECT_FRAMES) {
+            std::vector<short>().swap(s->data);
+            throw std::runtime_error(std::string("Sound too long: ") + path);
+        }
     }
     // kept for the whole run: the room the blocks grew it by would be waste
     s->data.shrink_to_fit();

@@ -45,8 +45,8 @@ void fill_audio(void* userdata, Uint8* stream, int len);
 // a libmad sample (1.0 = 2^28) rounded and clipped to 16 bits
 short scale(int s);
 // Decode the whole MP3 file into s, which must not be playing. Throws
-// runtime_error "Can not open: ", "MAD error: ", "Invalid samplerate: " or
-// "unable to read from file".
+// runtime_error "Can not open: ", "MAD error: ", "Invalid samplerate: ",
+// "unable to read from file" or, past a minute of sound, "Sound too long: ".
 void load_mpeg(Sound* s, const char* path);
 // Loop the MP3 file as background music if music_enabled, a mono file on both
 // sides; null stops the music. Throws "Can not open: " + path, and the music

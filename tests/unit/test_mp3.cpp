@@ -259,6 +259,32 @@ TEST_F(Mp3, FileAtAnotherSampleRateIsRefused)
     EXPECT_EQ(o.out, "loading " + path + "\n");
 }
 
+TEST_F(Mp3, EffectsLongerThanAMinuteAreRefused)
+{
+    // whole copies of a one-second file, one after the other, decode to copies x its frames
+    make_mp3("second", RATE, {{0.5f, 440}}, 1.0f);
+    std::string one = dir.read("second.mp3");
+    int frames = int(load(dir.file("second.mp3")).data.size());
+    ASSERT_GT(frames, RATE);
+    int fitting = 60 * RATE / frames;
+    for (int copies : {fitting, fitting + 1}) {
+        std::string bytes;
+        for (int i = 0; i < copies; i++)
+            bytes += one;
+        std::string path = dir.file("long.mp3");
+        std::ofstream(path, std::ios::binary) << bytes;
+        Sound s;
+        Output o = run([&] { load_mpeg(&s, path.c_str()); });
+        if (copies == fitting) {
+            EXPECT_EQ(o.error, "");
+            EXPECT_EQ(int(s.data.size()), copies * frames);
+        } else {
+            EXPECT_EQ(o.error, "Sound too long: " + path);
+            EXPECT_TRUE(s.data.empty());
+        }
+    }
+}
+
 TEST_F(Mp3, UnreadableFilesAreErrors)
 {
     struct Case {
