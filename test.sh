@@ -52,11 +52,14 @@ trap print_times EXIT
 # ---- one virtual display for the whole run ----
 # Xvfb picks a free display number itself (-displayfd), so runs side by side
 # on one machine never race for the same one; -noreset keeps it up between
-# clients.
+# clients. The GL tests open their windows, at most 1024 x 768, in the top-left
+# corner, side by side: the screen is larger and the pointer waits in its far
+# corner, outside all of them. Under the pointer, every window the other tests
+# open and close would send a test's window a stray motion to where it is.
 xvfb_pid="" display_file=""
 start_display() {
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     local i
     for ((i = 0; i < 300; i++)); do
@@ -67,6 +70,7 @@ start_display() {
     [ -s "$display_file" ] || { echo "Xvfb gave no display number within 30 s" >&2; exit 1; }
     DISPLAY=":$(head -n 1 "$display_file")"
     export DISPLAY
+    xdotool mousemove 1279 1023
 }
 stop_display() {
     [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }

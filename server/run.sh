@@ -33,6 +33,19 @@ start_guard() {
     guard=$!
 }
 
+# The guard answers 502 for as long as nothing listens behind it: it starts
+# once the built-in server takes connections, so that a client which finds the
+# service's port open finds the service too. 30 s at the most, then it starts
+# anyway and the supervision below goes on.
+wait_for_backend() {
+    local i
+    for ((i = 0; i < 300; i++)); do
+        (exec 3<>"/dev/tcp/${backend%:*}/${backend##*:}") 2>/dev/null && return 0
+        kill -0 "$server" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
 stop() {
     trap - EXIT INT TERM
     kill "$guard" 2>/dev/null || true
@@ -43,6 +56,7 @@ stop() {
 trap stop EXIT INT TERM
 
 start_backend
+wait_for_backend
 start_guard
 while :; do
     sleep 0.5 & wait $!
