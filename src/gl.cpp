@@ -8,16 +8,13 @@
 #include "gl.h"
 
 #include <algorithm>
-#include <cctype>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +39,7 @@ namespace {
 const int MAX_LIGHTS = 8;
 const GLfloat LIGHT_AMBIENT[4] = {0.3f, 0.3f, 0.3f, 1.0f};
 const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
+const GLfloat MATERIAL_SHININESS = 70;
 
 int num_lights = 0;
 
@@ -189,6 +187,16 @@ void init_gl()
 {
     printf("init_gl()\n");
     fprintf(stderr, "WARNING: OpenGL 2.0 not found - shaders not available!\n");
+}
+
+void set_lighting_defaults()
+{
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, MATERIAL_SHININESS);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
 }
 
 // ---------------------------------------------------------------------------
@@ -437,11 +445,6 @@ void upload_level(GLint level, GLenum format, int width, int height, const unsig
     glTexImage2D(GL_TEXTURE_2D, level, format, width, height, 0, format, GL_UNSIGNED_BYTE, data);
 }
 
-void upload_level0(GLenum format, int width, int height, const unsigned char* data)
-{
-    upload_level(0, format, width, height, data);
-}
-
 // Decode with the decoder the name picks: from its first dot, exactly ".png"
 // is a PNG, anything else a JPEG. Without the pixels only the header is read.
 void read_picture(Bitmap* out, const char* path, bool pixels)
@@ -620,7 +623,7 @@ void upload_flat(GLuint* texture, GLint filter, GLenum format, int width, int he
     glBindTexture(GL_TEXTURE_2D, *texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    upload_level0(format, width, height, data);
+    upload_level(0, format, width, height, data);
 }
 
 // One 8-bit surface per line of text; an empty line still takes a line's
@@ -764,16 +767,11 @@ void delete_buffers(std::map<std::string, Group>& groups)
 
 static_assert(sizeof(Vertex) == 8 * sizeof(float), "a corner's bytes are its values and nothing else");
 
-struct IndexedFaces {
-    std::vector<Vertex> vertices;
-    std::vector<GLushort> indices;
-};
-
 // Each distinct corner once, the triangles as indices into them: the renderer
 // then lights a corner once instead of once for every triangle that shares it.
 // Corners are the same only when all their bytes are, so each is lit exactly
 // as before. False when there are more corners than 16-bit indices can name.
-bool index_faces(const std::vector<Face>& faces, IndexedFaces* out)
+bool index_faces(const std::vector<Face>& faces, IndexedMesh* out)
 {
     std::unordered_map<std::string_view, GLushort> index_of;
     out->indices.reserve(faces.size() * 3);
@@ -808,7 +806,7 @@ Group make_group(const ModelGroup& file_group)
         return group;
     glGenBuffers(1, &group.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
-    IndexedFaces indexed;
+    IndexedMesh indexed;
     if (index_faces(file_group.faces, &indexed)) {
         glBufferData(GL_ARRAY_BUFFER, indexed.vertices.size() * sizeof(Vertex), indexed.vertices.data(),
                      GL_STATIC_DRAW);

@@ -81,6 +81,13 @@ void draw_faces(const Face* faces, int count);
 // GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER both pointers are offsets into them
 void draw_indexed_triangles(const Vertex* v, const GLushort* indices, int count);
 
+// A mesh as GL draws it: each vertex stored once, and its triangles as three
+// indices each into the vertices.
+struct IndexedMesh {
+    std::vector<Vertex> vertices;
+    std::vector<GLushort> indices;
+};
+
 // Hand out the next of GL's eight lights as a point light at pos (world
 // coordinates under the current camera); a ninth call per frame is ignored.
 void set_light(const vec3& pos, const color& col, bool specular_only);
@@ -88,6 +95,10 @@ void set_light(const vec3& pos, const color& col, bool specular_only);
 void kill_lights();
 // start-up hook: prints its progress line and the shader warning
 void init_gl();
+// the fixed-function state that holds for the whole run: GL_LIGHT0, normals
+// normalised and back-face culling on, no global ambient light, shininess 70
+// and a black ambient colour for every material
+void set_lighting_defaults();
 // Set the allocator, before anything is drawn, so that the memory the
 // renderer frees at the end of a frame stays for the next one.
 void keep_renderer_memory();

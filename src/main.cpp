@@ -23,8 +23,6 @@ const char* const DATA_DIRECTORY = "/home/user/MyDocs/Zindrel";
 const char* const INSTALLED_DATA_DIRECTORY = ZINDREL_INSTALLED_DATA;  // set by the build
 const char* const FONT_FILE = "Vera.ttf";
 const int FONT_SIZE = 12;                 // points
-const GLfloat MATERIAL_SHININESS = 70;
-const float SUPPORT_ALPHA = 0.6f;
 
 // digests of a packaged release; this build checks no file
 const Checksum checksums[] = {
@@ -62,41 +60,12 @@ void start_video()
     open_window();
 }
 
-// the fixed-function state that holds for the whole run
-void set_lighting_defaults()
-{
-    glEnable(GL_LIGHT0);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, MATERIAL_SHININESS);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
-}
-
 void open_font()
 {
     TTF_Init();
     font = TTF_OpenFont(FONT_FILE, FONT_SIZE);
     if (!font)
         throw std::runtime_error(std::string("Unable to load ") + FONT_FILE);
-}
-
-void load_shared_models()
-{
-    room.load("room.obj");
-    vrondel.load("vrondel.obj");
-    akseli.load("akseli.obj");
-    support.load("support.obj");
-    support.set_alpha(SUPPORT_ALPHA);
-}
-
-void load_shared_sounds()
-{
-    load_mpeg(&motor_sound, "motor.mp3");
-    load_mpeg(&cutting_sound, "cutting.mp3");
-    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
-    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
-    load_mpeg(&sanding, "sanding.mp3");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ extern Model vrondel;  // the lathe
 extern Model akseli;   // the spindle, drawn turning with the wood
 extern Model support;  // the tool rest, drawn translucent and last
 
+// load the four shared models from the current directory; throws as Model::load
+void load_shared_models();
+
 // play one game: every level with its mission and result screens, then the
 // high-score screen; returns to the main menu
 void playgame();

@@ -20,6 +20,15 @@ Sound lightsaber_hit;
 Sound lightsaber_always;
 Sound sanding;
 
+void load_shared_sounds()
+{
+    load_mpeg(&motor_sound, "motor.mp3");
+    load_mpeg(&cutting_sound, "cutting.mp3");
+    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
+    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
+    load_mpeg(&sanding, "sanding.mp3");
+}
+
 bool music_enabled = true;
 
 namespace {

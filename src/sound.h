@@ -19,6 +19,8 @@ extern Sound cutting_sound;
 extern Sound lightsaber_hit;
 extern Sound lightsaber_always;
 extern Sound sanding;
+// decode those from the current directory; throws as load_mpeg
+void load_shared_sounds();
 
 // the player's music setting: while false, play_music starts nothing
 extern bool music_enabled;

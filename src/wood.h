@@ -2,8 +2,6 @@
 // levels, cutting with motor, stress and breaking, and the turned-wood mesh
 #pragma once
 
-#include <vector>
-
 #include "chisel.h"
 #include "gl.h"
 #include "utils.h"
@@ -114,12 +112,9 @@ const int WOOD_CAP_INDICES = 192;
 // indices of one band of the side surface
 const int WOOD_BAND_INDICES = 192;
 
-// The turned piece as GL draws it: each vertex stored once, and the triangles
-// over them as indices, the end caps' first, then the side's band by band.
-struct WoodMesh {
-    std::vector<Vertex> vertices;
-    std::vector<GLushort> indices;
-};
+// The turned piece as GL draws it: the end caps' triangles first, then the
+// side's band by band.
+using WoodMesh = IndexedMesh;
 
 // Build the mesh of profile (1 to PROFILE_LENGTH samples) into mesh, reusing its
 // storage; samples with the same slope share one band of the side.

@@ -143,26 +143,13 @@ inline void write_triangle_model(const std::string& dir, const std::string& name
 // the shared sounds; music off, so a test's mixer output holds effects alone.
 inline void load_shared_game_data(const char* font_path)
 {
-    glEnable(GL_LIGHT0);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_CULL_FACE);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &black.r);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 70);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &black.r);
+    set_lighting_defaults();
     TTF_Init();
     font = TTF_OpenFont(font_path, 12);
     if (!font)
         throw std::runtime_error(std::string("no font ") + font_path);
-    room.load("room.obj");
-    vrondel.load("vrondel.obj");
-    akseli.load("akseli.obj");
-    support.load("support.obj");
-    support.set_alpha(0.6f);
-    load_mpeg(&motor_sound, "motor.mp3");
-    load_mpeg(&cutting_sound, "cutting.mp3");
-    load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
-    load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
-    load_mpeg(&sanding, "sanding.mp3");
+    load_shared_models();
+    load_shared_sounds();
     music_enabled = false;
 }
 
