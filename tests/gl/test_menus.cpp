@@ -560,7 +560,7 @@ TEST_F(MenuScreens, TheServiceKeepsEveryNameTheEntryCanType)
     start_name_entry();
     for (Uint16 u : keys) {
         send(highscores_event, key_event(SDLK_a, u));
-        if (input_buf.size() == MAX_NAME) {
+        if (input_buf.size() == 64) {
             names.push_back(input_buf);
             start_name_entry();
         }
@@ -570,6 +570,7 @@ TEST_F(MenuScreens, TheServiceKeepsEveryNameTheEntryCanType)
     for (int i = 0; i < 100; i++)
         send(highscores_event, key_event(SDLK_z, 'z'));
     names.push_back(input_buf);
+    ASSERT_EQ(names.back(), std::string(64, 'z'));
 
     std::string list;
     for (size_t i = 0; i < names.size(); i++) {

@@ -304,6 +304,28 @@ TEST_F(PlayUpdate, ClockCrossingZeroBanksTheShapeAndEndsTheLevel)
     draw_ui();
 }
 
+TEST_F(PlayUpdate, ClockRunsAtTheFramesPaceAndTheLevelLastsItsTimeLimit)
+{
+    // an eighth of a second: every clock reading on the way is exact in float
+    const float dt = 0.125f;
+    const float limit = float(level->time_limit);
+    update_game_dt(dt);
+    EXPECT_EQ(time_left, limit - dt) << "one frame takes its own length off the clock";
+
+    start_level();
+    const int most_frames = int(2 * limit / dt);
+    int frames = 0;
+    while (!done && frames < most_frames) {
+        update_game_dt(dt);
+        frames++;
+    }
+    ASSERT_TRUE(done);
+    // the frame that ends the level is the first to take the clock below zero
+    double elapsed = frames * double(dt);
+    EXPECT_GT(elapsed, limit);
+    EXPECT_LE(elapsed, limit + dt);
+}
+
 TEST_F(PlayUpdate, CoinRingsOncePerStartedTwoHundredPoints)
 {
     Sound coin;

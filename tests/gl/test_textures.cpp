@@ -251,8 +251,10 @@ TEST_F(Textures, GreyPictureBecomesAMipmappedAlphaTexture)
 TEST_F(Textures, EachMipmapLevelIsTheMeanOfTheOneAbove)
 {
     // 8 x 8 of 2 x 2 tiles: each tile has one value per channel, so level 1 is
-    // a 4 x 4 of tile means; the 1 x 1 level is the mean of the whole picture
-    const unsigned char tile[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    // a 4 x 4 of tile means and every smaller level keeps them. The channels'
+    // sums are 510, 511 and 509: means of 127.5, 127.75 and 127.25, rounded to
+    // the nearest with halves up.
+    const unsigned char tile[4][3] = {{255, 255, 254}, {0, 0, 255}, {0, 255, 0}, {255, 1, 0}};
     Pixels pixels = make_pixels(8, 8, 3, [&](int x, int y, unsigned char* p) {
         const unsigned char* t = tile[(x % 2) + 2 * (y % 2)];
         for (int c = 0; c < 3; c++)
@@ -271,7 +273,7 @@ TEST_F(Textures, EachMipmapLevelIsTheMeanOfTheOneAbove)
         begin_hud(0, 0, 0);
         glBindTexture(GL_TEXTURE_2D, texture);
         draw_bound_texture(c.size);
-        EXPECT_TRUE(near_color(pixel_at(c.x, c.y), {128, 128, 128}, 1));
+        EXPECT_TRUE(near_color(pixel_at(c.x, c.y), {128, 128, 127}, 0));
     }
     // a side already down to one texel: a 4 x 1 strip of 0 and 255 pairs
     const unsigned char strip[] = {0, 255, 0, 255};
@@ -280,7 +282,7 @@ TEST_F(Textures, EachMipmapLevelIsTheMeanOfTheOneAbove)
     load_texture(thin.c_str());
     begin_hud(0, 0, 0);
     draw_bound_texture(1);
-    EXPECT_TRUE(near_color(pixel_at(0, 0), {128, 128, 128}, 1));
+    EXPECT_TRUE(near_color(pixel_at(0, 0), {128, 128, 128}, 0));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

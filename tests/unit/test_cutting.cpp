@@ -418,19 +418,19 @@ TEST_F(CutTest, EachKinkBeyondTheAllowanceCostsATenthAndTheScoreStopsAtZero)
     struct Case {
         int notches;
         int want;
+        int slack;  // the notched profile's float sums may cost a point
     } cases[] = {
-        {0, 1000},
-        {1, 995 - 300},  // 6 kinks, 3 over
-        {2, 990 - 700},  // 10 kinks, 7 over
-        {3, 0},          // 985 - 1100 is below zero
+        {0, 1000, 0},
+        {1, 995 - 300, 1},  // 6 kinks, 3 over
+        {2, 990 - 700, 1},  // 10 kinks, 7 over
+        {3, 0, 0},          // 985 - 1100 is below zero
     };
     for (const Case& c : cases) {
         std::copy(current_shape, current_shape + PROFILE_LENGTH, cut_profile);
         for (int n = 0; n < c.notches; n++)
             cut_profile[200 + 50 * n] = 0.45f;
         score_shape();
-        EXPECT_NEAR(shape_score[0], c.want, 1) << c.notches << " notches";
-        EXPECT_GE(shape_score[0], 0);
+        EXPECT_NEAR(shape_score[0], c.want, c.slack) << c.notches << " notches";
     }
 }
 

@@ -214,6 +214,11 @@ const ReplyCase ERROR_CASES[] = {
      {"HTTP/1.1 500 Internal Server Error\r\n\r\n"}, End::HOLD, "HTTP error (500):  Internal Server Error"},
     {"status without reason",
      {"HTTP/1.1 302\r\nLocation: /x\r\n\r\n"}, End::HOLD, "HTTP error (302): "},
+    // only 200 is a page: another success code from a proxy is no accepted score
+    {"201",
+     {"HTTP/1.1 201 Created\r\nContent-Length: 3\r\n\r\nok\n"}, End::HOLD, "HTTP error (201):  Created"},
+    {"204",
+     {"HTTP/1.1 204 No Content\r\n\r\n"}, End::HOLD, "HTTP error (204):  No Content"},
     {"chunked",
      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"}, End::HOLD,
      "chunked encoding not supported"},

@@ -484,16 +484,16 @@ TEST(HighscoreText, ErrorsShowAsOneShortLine)
 
 TEST(HighscoreText, ListNamesAreCutToTheLongestNameTheServiceKeeps)
 {
-    const std::string longest(MAX_NAME, '\xe4');
+    const std::string longest(64, '\xe4');  // the service keeps 64 bytes of a name
     struct Case {
         const char* what;
         std::string line, name;
     } cases[] = {
         {"the longest name", "1500 " + longest, " " + longest},
         {"one byte more", "1500 " + longest + "z", " " + longest},
-        {"a huge name", "1500 " + std::string(4500000, 'n'), " " + std::string(MAX_NAME, 'n')},
+        {"a huge name", "1500 " + std::string(4500000, 'n'), " " + std::string(64, 'n')},
         {"no separating space", "1500" + longest + "z", longest},
-        {"no score", std::string(100000, 'w'), std::string(MAX_NAME, 'w')},
+        {"no score", std::string(100000, 'w'), std::string(64, 'w')},
     };
     for (const Case& c : cases) {
         int scores[NUM_HIGHSCORES];
