@@ -90,6 +90,7 @@ const int EDGE_ZONE = 50;                // pixels at each window edge that scro
 const float WALK_SPEED = 300;            // world units per second per key
 const float ROOM_MIN_X = -230, ROOM_MAX_X = 110;  // the workshop walls
 const float ROOM_MIN_Y = -215, ROOM_MAX_Y = 90;
+const float ROOM_MIN_Z = -90, ROOM_MAX_Z = 300;  // 10 above the floor, 12 under the beams
 const float LATHE_LINE_X = -50;          // walking past here onto the lathe strip ...
 const float LATHE_LINE_Y = 10;           // ... within this of the axis returns to the lathe
 const float SHOP_CORNER_X = -225;        // walking beyond here ...
@@ -131,6 +132,13 @@ Spring<float> spring_at(float value, float target)
 float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool is_end_of_level() { return level->shapes[shape_num].holes == nullptr; }
+
+// the eye kept clear of the walls, the floor and the beams
+vec3 inside_room(vec3 eye)
+{
+    return vec3(clamp(eye.x, ROOM_MIN_X, ROOM_MAX_X), clamp(eye.y, ROOM_MIN_Y, ROOM_MAX_Y),
+                clamp(eye.z, ROOM_MIN_Z, ROOM_MAX_Z));
+}
 
 }  // namespace
 
@@ -443,6 +451,13 @@ void play_event(const SDL_Event& event)
 // [SECTION] frame update
 // ---------------------------------------------------------------------------
 
+vec3 orbit_eye(float look_x, float azimuth, float elevation, float dist)
+{
+    float cx = std::cos(azimuth), sx = std::sin(azimuth);
+    float cy = std::cos(elevation), sy = std::sin(elevation);
+    return inside_room(vec3(look_x + cx * cy * dist, sx * cy * dist, sy * dist));
+}
+
 namespace {
 
 // The pointer's place on the lathe axis, through the previous frame's camera.
@@ -528,14 +543,10 @@ void orbit(float dt)
     scroll_vel.update(dt, SCROLL_STIFFNESS);
     scroll += scroll_vel.value * dt;
 
-    float r = camera_dist;
-    float cx = std::cos(camera_x), sx = std::sin(camera_x);
-    float cy = std::cos(camera_y), sy = std::sin(camera_y);
-    vec3 goal(scroll + cx * cy * r, sx * cy * r, sy * r);
-    goal.x = clamp(goal.x, ROOM_MIN_X, ROOM_MAX_X);
-    goal.y = clamp(goal.y, ROOM_MIN_Y, ROOM_MAX_Y);
-    camera_anim.target = goal;
+    camera_anim.target = orbit_eye(scroll, camera_x, camera_y, camera_dist);
     camera_anim.update(dt, camera_force.value);
+    // the spring may swing past its goal: the eye itself stays in the room too
+    camera_anim.value = inside_room(camera_anim.value);
 }
 
 // true when the level ended with the broken piece

@@ -68,6 +68,10 @@ void draw_scene(bool specular_only);
 // the controls and read-outs; needs hud_matrix
 void draw_ui();
 
+// the orbiting eye's goal for the look-at point (look_x, 0, 0), the orbit's
+// angles (radians) and distance, kept inside the room
+vec3 orbit_eye(float look_x, float azimuth, float elevation, float dist);
+
 // the points of one silhouette line of the profile graph: PROFILE_LENGTH
 // vertices at (i * 0.1, 0, 8 + 6 * profile[i])
 void build_profile_graph(const float* profile, Vertex* out);

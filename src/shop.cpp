@@ -9,6 +9,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "chisel.h"
 #include "common.h"
@@ -64,6 +65,8 @@ const float BAR_PIXELS = 10;     // per unit of max_stress
 const int BUTTON_HALF_WIDTH = 64;
 const int BUTTON_HEIGHT = 64;
 const int BACK_WIDTH = 138, BACK_HEIGHT = 74;
+const int BUTTON_GAP = 8;        // at least between a buy button and the back button
+const int LABEL_GAP = 10;        // at least between a label's text and the next column
 const int MARGIN = 10;
 const int SCORE_X = 130;         // from the right edge
 const int SCORE_DIGITS = 6;
@@ -80,12 +83,55 @@ bool on_offer(int j)
     return !owned || owned < &chisels[j];
 }
 
+int text_width(const std::string& text)
+{
+    int w = 0, h = 0;
+    return TTF_SizeText(font, text.c_str(), &w, &h) == 0 ? w : 0;
+}
+
+// The description as it stands when each of its lines fits in `width` pixels;
+// otherwise its words flowed again into lines that do (a word wider than that
+// gets a line of its own).
+std::string fit_description(const std::string& text, int width)
+{
+    bool fits = true;
+    for (size_t a = 0; a <= text.size() && fits;) {
+        size_t end = std::min(text.find('\n', a), text.size());
+        fits = text_width(text.substr(a, end - a)) <= width;
+        a = end + 1;
+    }
+    if (fits)
+        return text;
+    std::string flowed, line;
+    for (size_t a = 0; a < text.size();) {
+        size_t end = std::min(text.find_first_of(" \n", a), text.size());
+        std::string word = text.substr(a, end - a);
+        a = end + 1;
+        if (word.empty())
+            continue;
+        std::string longer = line.empty() ? word : line + " " + word;
+        if (line.empty() || text_width(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        flowed += line + "\n";
+        line = word;
+    }
+    return flowed + line;
+}
+
+int labels_width = 0;  // the screen width the labels were laid out for
+
+// Each description fits its column with a gap before the next one, so that
+// on a narrow screen neighbouring labels neither touch nor run off the edge.
 void build_labels()
 {
+    labels_width = scr_width;
     for (int j = 0; chisels[j].description; j++) {
         const Chisel& c = chisels[j];
         const Chisel* owned = inventory[c.blade];
-        names[j].init(font, strf("%s\n\n%s\n\nPrice: %d\nReplaces: %s", c.name, c.description,
+        names[j].init(font, strf("%s\n\n%s\n\nPrice: %d\nReplaces: %s", c.name,
+                                 fit_description(c.description, scr_width / 4 - LABEL_GAP).c_str(),
                                  c.price, owned ? owned->name : "(none)"));
     }
 }
@@ -98,19 +144,22 @@ void start_leaving()
 }
 
 // Three quarters down; on a screen too short for that (the handheld's 480
-// lines) the buttons rise just clear of the back button, which would take
-// their lower part's clicks.
+// lines) the buttons rise to stand clear of the back button, which would
+// take their lower part's clicks.
 int buy_button_y()
 {
-    return std::min(3 * scr_height / 4, scr_height - BACK_HEIGHT - BUTTON_HEIGHT);
+    return std::min(3 * scr_height / 4, scr_height - BACK_HEIGHT - BUTTON_GAP - BUTTON_HEIGHT);
 }
 
+// The pixels the button's picture covers (those whose centres it covers):
+// a click anywhere on it buys.
 bool in_buy_area(int k, int x, int y)
 {
-    float middle = column_x(k) + scr_width / 8;
+    float left = column_x(k) + scr_width / 8 - BUTTON_HALF_WIDTH;
+    float cx = x + 0.5f, cy = y + 0.5f;
     int top = buy_button_y();
-    return middle - BUTTON_HALF_WIDTH < x && x < middle + BUTTON_HALF_WIDTH && top < y &&
-           y < top + BUTTON_HEIGHT;
+    return left <= cx && cx < left + 2 * BUTTON_HALF_WIDTH && top <= cy &&
+           cy < top + BUTTON_HEIGHT;
 }
 
 void left_pressed(int x, int y)
@@ -292,6 +341,8 @@ void draw_hud(const int* offers, int n)
 {
     static HudImages images;
     int w = scr_width, h = scr_height;
+    if (labels_width != w)
+        build_labels();
     hud_matrix();
 
     glPushMatrix();

@@ -288,22 +288,27 @@ def check_box(name, good):
 
 
 def help_picture():
-    """450 x 190 panel of the controls below the help text: key caps on the left, what they
-    do on the right, in cream on dark wood with the lettering's dark shadow."""
-    rows = [("Left button", "hold on the wood to cut"),
-            ("Right drag", "orbit the camera round the lathe"),
-            ("Wheel", "zoom in and out"),
+    """450 x 116 panel of the controls below the help text, in two columns of four: key caps
+    on the left of each, what they do on their right, in cream on dark wood with the
+    lettering's dark shadow. It sits 120 below the screen's middle, so on the handheld's 480
+    lines it must end within 120 rows."""
+    rows = [("Left button", "cut the wood"),
+            ("Right drag", "orbit the view"),
+            ("Wheel", "zoom in / out"),
+            ("Screen edge", "scroll along"),
             ("Space", "motor on / off"),
-            ("1 - 7", "choose a chisel"),
-            ("S, W A S D", "walk about the workshop"),
-            ("Escape", "end the game (Y / N)")]
-    img = plate(450, 36 + 22 * len(rows), 140, radius=16, frame=6, dark_wood=True)
+            ("1 - 7", "pick a chisel"),
+            ("S, W A S D", "walk about"),
+            ("Escape", "end the game")]
+    per_column, pitch, column_width = 4, 24, 214
+    img = plate(450, 20 + pitch * per_column, 140, radius=16, frame=6, dark_wood=True)
     for i, (key, what) in enumerate(rows):
-        y = 16 + 22 * i
+        x = 14 + column_width * (i // per_column)
+        y = 12 + pitch * (i % per_column)
         cap = ImageDraw.Draw(img)
-        cap.rounded_rectangle((16, y - 2, 124, y + 18), 4, fill=(36, 22, 12, 235), outline=(150, 110, 60, 255))
-        img = draw_text(img, key, 14, centre=(70, y + 8), fill=(255, 196, 100))
-        img = draw_text(img, what, 15, pos=(136, y), fnt="Vera.ttf")
+        cap.rounded_rectangle((x, y - 1, x + 96, y + 19), 4, fill=(36, 22, 12, 235), outline=(150, 110, 60, 255))
+        img = draw_text(img, key, 12, centre=(x + 48, y + 9), fill=(255, 196, 100))
+        img = draw_text(img, what, 14, pos=(x + 103, y + 1), fnt="Vera.ttf")
     save(img, "help.png")
 
 

@@ -9,6 +9,7 @@ from PIL import Image, ImageDraw, ImageFont
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "data")
 FONT_DIR = "/usr/share/fonts/truetype/ttf-bitstream-vera"
 JPEG_QUALITY = 88
+BASE_DARK, BASE_LIGHT, LATE_WOOD = (196, 166, 130), (214, 186, 152), (124, 90, 60)
 
 
 def periodic_noise(rng, size, beta, lowest=1):
@@ -56,27 +57,30 @@ def save(name, img):
 
 
 def wood_end_grain():
-    """Light timber seen end-on: the lathe projects it along the axis at (y/10, z/10), so the
-    pith sits near texel (0, 0) and a piece of radius 3 to 6 shows rings 0.3 to 0.6 out. The
-    rings are about half a unit of radius apart, so a cut shows them from the play camera."""
+    """Light timber seen end-on, as a blank sawn from a board shows it: the lathe projects the
+    picture along the axis at (y/10, z/10), so a piece of radius 3 to 6 shows a circle 0.3 to
+    0.6 texture units round the corner texel. The growth rings run across the picture in
+    gentle waves, so every such circle crosses a dozen of them: the piece shows grain along
+    its length, and the grain visibly travels round while it spins. Muted colours, since the
+    workshop's warm lamps add their own colour and the screens before and after a level show
+    the same picture under white light."""
     rng = np.random.default_rng(11)
     size = (256, 256)
-    du, dv = torus_coords(size, (0.03, 0.02))
-    r = np.sqrt(du * du + dv * dv)
-    angle = np.arctan2(dv, du)
+    v, u = (np.mgrid[0:256, 0:256] + 0.5) / 256.0
     wobble = periodic_noise(rng, size, 2.2) - 0.5
-    rings_per_unit = 19.0
-    phase = (r + 0.05 * wobble) * rings_per_unit
+    rings_per_tile = 15
+    # uneven ring widths (whole periods across the picture keep it tiling), gentle waves along
+    warped = v + 0.022 * np.sin(2 * np.pi * 3 * v + 0.4) + 0.012 * np.sin(2 * np.pi * 7 * v + 1.9)
+    phase = (rings_per_tile * warped + 1.3 * np.sin(2 * np.pi * u + 0.7) + 0.4 * np.sin(4 * np.pi * u + 2.1)
+             + 2.0 * wobble)
     ring = np.mod(phase, 1.0)
     # early wood is light and wide, late wood a darker band at the ring's end
-    late = np.clip((ring - 0.62) / 0.22, 0, 1) ** 1.2 * (1 - np.clip((ring - 0.93) / 0.07, 0, 1))
+    late = np.clip((ring - 0.55) / 0.25, 0, 1) ** 1.2 * (1 - np.clip((ring - 0.9) / 0.1, 0, 1))
     fine = periodic_noise(rng, size, 1.2)
-    rays = np.abs(np.sin(angle * 41 + 3 * wobble)) ** 40 * (fine > 0.4)
     pores = periodic_noise(rng, size, 0.4)
-    base = mix((226, 182, 124), (238, 200, 146), fine)
-    colour = mix(base, (168, 102, 48), 0.85 * late)
-    colour = mix(colour, (250, 228, 186), 0.3 * rays)
-    colour = colour * (0.92 + 0.1 * pores[..., None])
+    base = mix(BASE_DARK, BASE_LIGHT, fine)
+    colour = mix(base, LATE_WOOD, 0.9 * late)
+    colour = colour * (0.9 + 0.12 * pores[..., None])
     save_rgb("wood.jpg", colour)
 
 

@@ -38,6 +38,9 @@ PICTURES = {
     "help.png": (450, None), "magix.png": (144, None), "checked.png": (32, 32),
     "refused.png": (32, 32), "entername.png": (None, None), "failed.png": (300, 128),
 }
+# The help panel's top is 120 rows under the screen's middle: on the handheld's 480 lines
+# it ends on screen only this tall
+HELP_MAX_HEIGHT = 120
 
 MAX_ROOM_LIGHTS = 6          # the lightsaber and the chips need two of GL's eight lights
 MIN_MUSIC_SECONDS = 60.0
@@ -197,6 +200,9 @@ def check_pictures(data):
             fail("%s: expected RGBA (a picture with alpha), has %d components" % (name, components))
         if (want_w and w != want_w) or (want_h and h != want_h):
             fail("%s: is %d x %d, the game places it as %s x %s" % (name, w, h, want_w or "any", want_h or "any"))
+    help_h = png_info(os.path.join(data, "help.png"))[1]
+    if help_h > HELP_MAX_HEIGHT:
+        fail("help.png: is %d rows tall, runs off an 800 x 480 screen beyond %d" % (help_h, HELP_MAX_HEIGHT))
     for name in TEXTURES:
         check_texture(os.path.join(data, name))
     if jpeg_info(os.path.join(data, "wood.jpg"))[2] != 3:

@@ -143,6 +143,70 @@ TEST_F(PlayUpdate, CameraGoalStaysInsideTheWorkshop)
             }
 }
 
+// The workshop's inside: walls at x -275 and 155, y -260 and 135, the floor
+// 100 below the lathe axis and the tie beams' undersides 312 above it.
+bool inside_workshop(vec3 eye)
+{
+    return eye.x > -275 && eye.x < 155 && eye.y > -260 && eye.y < 135 && eye.z > -100 &&
+           eye.z < 312;
+}
+
+TEST_F(PlayUpdate, EyeStaysInsideTheRoomAtEveryZoomAndOrbit)
+{
+    const float top = 1.4707963f;  // the steepest orbit the pointer allows
+    int below = 0;
+    for (float dist = 20; dist <= 300; dist += 10)
+        for (int a = 0; a < 72; a++)
+            for (int e = 0; e <= 40; e++)
+                for (float s : {-25.6f, 0.f, 25.6f}) {
+                    float cx = a * PI / 36, cy = -top + e * top / 20;
+                    vec3 eye = orbit_eye(s, cx, cy, dist);
+                    if (!inside_workshop(eye))
+                        ADD_FAILURE() << dist << " " << cx << " " << cy << " " << s << ": " << eye.x
+                                      << ", " << eye.y << ", " << eye.z;
+                    if (std::sin(cy) * dist < -100)
+                        below++;
+                }
+    EXPECT_GT(below, 0) << "the sweep reaches the orbits that pass under the floor";
+}
+
+TEST_F(PlayUpdate, EyeOrbitsAsBeforeWhereTheRoomLeavesSpace)
+{
+    struct Case {
+        float look_x, cx, cy, dist;
+    };
+    const Case cases[] = {{0, -PI / 2, 0.5235988f, 30},
+                          {25.6f, 0.3f, -1.4707963f, 60},
+                          {-25.6f, 2, 0.9f, 100},
+                          {0, -PI / 2, -0.3f, 200}};
+    for (const Case& c : cases) {
+        float r = c.dist;
+        vec3 want(c.look_x + std::cos(c.cx) * std::cos(c.cy) * r,
+                  std::sin(c.cx) * std::cos(c.cy) * r, std::sin(c.cy) * r);
+        vec3 eye = orbit_eye(c.look_x, c.cx, c.cy, c.dist);
+        EXPECT_NEAR(eye.x, want.x, 1e-3f);
+        EXPECT_NEAR(eye.y, want.y, 1e-3f);
+        EXPECT_NEAR(eye.z, want.z, 1e-3f);
+    }
+}
+
+TEST_F(PlayUpdate, FollowingEyeStaysAboveTheFloorWhenSwungDown)
+{
+    // the eye high above and rushing down towards a goal under the floor
+    camera_dist = 300;
+    camera_x = -PI / 2;
+    camera_y = -1.4707963f;
+    camera_force = Spring<float>();
+    camera_force.value = camera_force.target = 100;
+    hold_camera(vec3(0, -20, 290));
+    camera_anim.velocity = vec3(0, 0, -6000);
+    for (int i = 0; i < 100; i++) {
+        update_game_dt(0.02f);
+        ASSERT_TRUE(inside_workshop(camera_anim.value))
+            << "frame " << i << ": " << camera_anim.value.z;
+    }
+}
+
 TEST_F(PlayUpdate, WalkingWithTwoKeysIsRootTwoTimesFaster)
 {
     camera_x = 0;  // forward is -x, right is +y

@@ -334,3 +334,169 @@ TEST_F(Shop, BuyButtonsOnAShortScreenClearTheBackButton)
     scr_height = 768;
     open_window();
 }
+
+namespace {
+
+// The shop drawn at one screen size and read back whole; the size is put back
+// to the suite's after the test.
+class ShopScreen : public Shop {
+protected:
+    void TearDown() override
+    {
+        resize(1024, 768);
+        Shop::TearDown();
+    }
+    // a grown window's GL surface takes its new size at a buffer swap
+    static void resize(int w, int h)
+    {
+        scr_width = w;
+        scr_height = h;
+        open_window();
+        flush_gl();
+    }
+    // the visit at rest with the controls in, the row at `at`
+    void draw_at(float at)
+    {
+        open_shop();
+        ui_anim.value = 0;
+        scroll = at;
+        draw_shop();
+        frame.resize(size_t(scr_width) * scr_height * 4);
+        glReadPixels(0, 0, scr_width, scr_height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    }
+    // the colour at window pixel (x, y), y down, of the frame read back
+    const unsigned char* at(int x, int y) const
+    {
+        return &frame[(size_t(scr_height - 1 - y) * scr_width + x) * 4];
+    }
+    bool is(int x, int y, int r, int g, int b) const
+    {
+        const unsigned char* p = at(x, y);
+        return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;
+    }
+    // lettering: light grey to white (the background of these shots is dark)
+    bool lettered(int x, int y) const
+    {
+        const unsigned char* p = at(x, y);
+        return p[0] > 110 && std::abs(p[0] - p[1]) < 20 && std::abs(p[0] - p[2]) < 20;
+    }
+    // the rows of the screen's lower half where window column x has the colour r, g, b
+    // (the buttons are there; the shelf lies above them)
+    std::vector<int> rows_in(int x, int r, int g, int b) const
+    {
+        std::vector<int> rows;
+        for (int y = scr_height / 2; y < scr_height; y++)
+            if (is(x, y, r, g, b))
+                rows.push_back(y);
+        return rows;
+    }
+
+    std::vector<unsigned char> frame;
+};
+
+const int BUY_RGB[3] = {0, 180, 180};   // the fixture's buy button
+const int BACK_RGB[3] = {100, 0, 100};  // and its back button
+
+}  // namespace
+
+// With the row scrolled so that each offer in turn is the middle one, no
+// label's lettering comes within 4 pixels of the next column, nor runs off
+// the right edge, at the handheld's width as at the usual one.
+TEST_F(ShopScreen, LabelsKeepClearOfTheNextColumnAndTheEdge)
+{
+    struct Case {
+        int w, h, level;
+    } cases[] = {{800, 480, 0}, {800, 480, 3}, {1024, 768, 0}, {1024, 768, 3}};
+    for (const Case& c : cases) {
+        resize(c.w, c.h);
+        start_game();
+        level_num = c.level;
+        level = &levels[c.level];
+        open_shop();
+        int n = num_chisels;
+        ASSERT_GE(n, 4);
+        for (int current = 0; current < n; current++) {
+            draw_at(current - (n - 1) * 0.5f);
+            for (int k = 0; k < n; k++) {
+                int right = int(column_x(k)) + c.w / 4;  // the next column's left edge
+                if (column_x(k) < 0 || right > c.w)
+                    continue;
+                int lettered_rows = 0;
+                for (int y = c.h / 4; y < c.h / 4 + 170; y++) {
+                    bool row = false;
+                    for (int x = right - 4; x < right; x++)
+                        row = row || lettered(x, y);
+                    lettered_rows += row;
+                }
+                EXPECT_EQ(lettered_rows, 0) << c.w << "x" << c.h << " level " << c.level
+                                            << ", offer " << current << " in the middle: column "
+                                            << k << " runs to x " << right;
+            }
+        }
+    }
+}
+
+// A click on any corner pixel of a buy button's picture buys its chisel, one
+// pixel beyond the corner does not, on both screens.
+TEST_F(ShopScreen, BuyButtonsTakeClicksOverTheirWholePicture)
+{
+    for (auto size : {std::array<int, 2>{800, 480}, std::array<int, 2>{1024, 768}}) {
+        resize(size[0], size[1]);
+        for (const char* name : {"Basic curve", "Sanding hand"}) {
+            start_game();
+            score = 100000;
+            draw_at(0);
+            int k = column_of(name);
+            int middle = int(column_x(k)) + size[0] / 8;
+            std::vector<int> rows = rows_in(middle, BUY_RGB[0], BUY_RGB[1], BUY_RGB[2]);
+            ASSERT_FALSE(rows.empty()) << name << ": no buy button drawn";
+            int top = rows.front(), bottom = rows.back(), y = (top + bottom) / 2;
+            int left = middle, right = middle;
+            while (left > 0 && is(left - 1, y, BUY_RGB[0], BUY_RGB[1], BUY_RGB[2]))
+                left--;
+            while (right < size[0] - 1 && is(right + 1, y, BUY_RGB[0], BUY_RGB[1], BUY_RGB[2]))
+                right++;
+            ASSERT_EQ(right - left + 1, 128);
+            ASSERT_EQ(bottom - top + 1, 64);
+            struct Corner {
+                int x, y, dx, dy;
+            } corners[] = {{left, top, -1, -1},
+                           {right, top, 1, -1},
+                           {left, bottom, -1, 1},
+                           {right, bottom, 1, 1}};
+            for (const Corner& c : corners) {
+                for (int beyond : {1, 0}) {
+                    start_game();
+                    score = 100000;
+                    open_shop();
+                    ui_anim.value = 0;
+                    scroll = 0;
+                    SDL_Event e = button_event(SDL_BUTTON_LEFT, c.x + beyond * c.dx,
+                                               c.y + beyond * c.dy);
+                    shop_event(&e);
+                    EXPECT_EQ(inventory[named(name)->blade] == named(name), !beyond)
+                        << size[0] << "x" << size[1] << " " << name << " at " << c.x + beyond * c.dx
+                        << ", " << c.y + beyond * c.dy;
+                }
+            }
+        }
+    }
+}
+
+// However tall the screen, the first column's buy button (over the back
+// button's columns on these widths) ends at least 4 rows above the back button.
+TEST_F(ShopScreen, BuyAndBackButtonsStayApartAtEveryHeight)
+{
+    for (int w : {800, 1024})
+        for (int h : {400, 480, 520, 560, 583, 584, 600, 700, 768, 900}) {
+            resize(w, h);
+            start_game();
+            score = 100000;
+            draw_at(0);
+            int x = 100;  // inside the back button's picture
+            std::vector<int> buy = rows_in(x, BUY_RGB[0], BUY_RGB[1], BUY_RGB[2]);
+            std::vector<int> back = rows_in(x, BACK_RGB[0], BACK_RGB[1], BACK_RGB[2]);
+            ASSERT_FALSE(buy.empty() || back.empty()) << w << "x" << h;
+            EXPECT_GE(back.front() - buy.back(), 5) << w << "x" << h;
+        }
+}

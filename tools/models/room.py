@@ -65,8 +65,8 @@ def mats():
         "embers": kit.material("embers", (0.60, 0.16, 0.04)),
         "rubber": kit.material("rubber_mat", (0.13, 0.12, 0.11)),
         "smoke": kit.material("smoke", (0.20, 0.20, 0.20), spec=True),
-        "lamp_beam": kit.material("lamp_beam", (1.0, 0.88, 0.70), bloom=1.55),
-        "lamp_wall": kit.material("lamp_wall", (1.0, 0.84, 0.64), bloom=1.25),
+        "lamp_beam": kit.material("lamp_beam", (1.0, 0.94, 0.84), bloom=1.55),
+        "lamp_wall": kit.material("lamp_wall", (1.0, 0.92, 0.80), bloom=1.25),
         "lamp_shop": kit.material("lamp_shop", (1.0, 0.84, 0.62), bloom=0.8),
     }
 
