@@ -9,7 +9,6 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
-#include <array>
 
 #include "play.h"
 #include "sound.h"
@@ -259,13 +258,13 @@ int build_blade_faces(const Blade* blade, const float* edge, Vertex* out)
 
 void draw_chisel(const Chisel* chisel, const float* edge)
 {
-    // shared: the play scene lights the scene with the lightsaber's copy
-    static const std::array<const Model*, MAX_HANDLES> handles = [] {
-        std::array<const Model*, MAX_HANDLES> models;
+    static Model handles[MAX_HANDLES];
+    static bool loaded = false;
+    if (!loaded) {
         for (int i = 0; i < MAX_HANDLES; i++)
-            models[i] = &shared_model(handle_files[i]);
-        return models;
-    }();
+            handles[i].load(handle_files[i]);
+        loaded = true;
+    }
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, BLADE_SPECULAR);
     if (chisel->handle != LIGHTSABER_HANDLE && chisel->handle != HAND_HANDLE)
         draw_blade(&blades[chisel->blade], edge);
@@ -275,6 +274,6 @@ void draw_chisel(const Chisel* chisel, const float* edge)
     glPushMatrix();
     if (chisel->handle == HAND_HANDLE)
         glTranslatef(0, BLADE_LENGTH, 0);
-    handles[chisel->handle]->draw();
+    handles[chisel->handle].draw();
     glPopMatrix();
 }

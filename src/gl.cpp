@@ -914,18 +914,3 @@ void Model::set_alpha(float a)
     for (auto& entry : groups)
         entry.second.col.a = a;
 }
-
-Model& shared_model(const char* path)
-{
-    static std::map<std::string, Model> models;
-    auto entry = models.try_emplace(path);
-    if (entry.second) {
-        try {
-            entry.first->second.load(path);
-        } catch (...) {
-            models.erase(entry.first);
-            throw;
-        }
-    }
-    return entry.first->second;
-}

@@ -211,6 +211,3 @@ public:
     void set_alpha(float a);
 };
 
-// The model in path, loaded on the first call for that name and kept for the
-// run, so that every user of one file shares one copy. Throws as Model::load.
-Model& shared_model(const char* path);

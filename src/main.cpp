@@ -24,8 +24,12 @@ const char* const INSTALLED_DATA_DIRECTORY = ZINDREL_INSTALLED_DATA;  // set by 
 const char* const FONT_FILE = "Vera.ttf";
 const int FONT_SIZE = 12;                 // points
 
-// digests of a packaged release; this build checks no file
+// A package build checks every data file it installs; a development build
+// checks none.
 const Checksum checksums[] = {
+#ifdef ZINDREL_DATA_DIGESTS
+#include "data_digests.inc"
+#endif
     {nullptr, nullptr},
 };
 

@@ -108,11 +108,6 @@ public:
     }
 
     [[noreturn]] void fail(const char* what) const { damaged(m_name, m_line_number, what); }
-    // for what is found missing at the end: the last line, 1 in an empty file
-    [[noreturn]] void fail_at_end(const char* what) const
-    {
-        damaged(m_name, std::max(m_line_number, 1), what);
-    }
     int line_number() const { return m_line_number; }
 
 private:
@@ -399,10 +394,7 @@ ObjFile parse_obj(const char* name, const char* data, size_t size)
     std::string_view keyword;
     while (in.next_line(keyword))
         read_obj_line(in, keyword, obj, lists);
-    for (const auto& use : obj.uses)
-        if (!use.second.faces.empty())
-            return obj;
-    in.fail_at_end("no triangles");
+    return obj;
 }
 
 std::vector<Material> parse_mtl(const char* name, const char* data, size_t size)
@@ -416,8 +408,6 @@ std::vector<Material> parse_mtl(const char* name, const char* data, size_t size)
         read_material_line(in, keyword, materials, material);
     if (!material.name.empty())
         materials.push_back(material);
-    if (materials.empty())
-        in.fail_at_end("no material");
     return materials;
 }
 

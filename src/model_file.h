@@ -72,10 +72,12 @@ struct ModelFile {
 };
 
 // Parse an OBJ file held in memory (name is for messages only). Throws
-// runtime_error "name:line: what is wrong" for damaged contents or no triangles.
+// runtime_error "name:line: what is wrong" for damaged contents; a file
+// without triangles is no damage (its materials are counted and draw nothing).
 ObjFile parse_obj(const char* name, const char* data, size_t size);
 // Parse an MTL file held in memory into its named materials in file order.
-// Throws runtime_error "name:line: what is wrong" for damaged contents or no material.
+// Throws runtime_error "name:line: what is wrong" for damaged contents; a library
+// without materials is no damage.
 std::vector<Material> parse_mtl(const char* name, const char* data, size_t size);
 // The whole file at path, at most MAX_MODEL_FILE_SIZE bytes. Throws runtime_error
 // "Can not open: " + path, or one naming the file when it is too large or unreadable.

@@ -867,9 +867,11 @@ void build_profile_graph(const float* profile, Vertex* out)
 
 void draw_scene(bool specular_only)
 {
-    // the same copy as the chisel's handle
-    static const Model& lightsaber = shared_model("lightsaber.obj");
+    // a copy of its own, loaded apart from the chisel's handle of the same file
+    static Model lightsaber;
     static bool warmed = false;
+    if (!warmed)
+        lightsaber.load("lightsaber.obj");
 
     vec3 eye = set_camera();
     if (!warmed) {

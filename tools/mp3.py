@@ -17,21 +17,24 @@ import numpy as np
 
 # The game's mixer adds the music and every playing effect at the level it was
 # recorded at and clips the sum. So the files' peaks, as decoded, form a budget:
-# what can sound together must stay below full scale. During play that is the
-# music, the motor, one cutting loop (with the lightsaber's hum beside its hit),
-# the coin ringing on after a banked piece, or, once cutting has stopped, the
-# explosion or the overheat voice in the cutting loop's place:
-#   0.36 + 0.10 + 0.30 + 0.06 + 0.12 = 0.94.
-# Around the menus, the shop and the result screen only the lobby music plays
-# under one effect at a time.
+# what can sound together must stay below full scale. The events the player
+# must notice (the coin of a banked piece, the explosion, the overheat voice
+# and the cheer of a passed level) come with the music and the motor, and
+# their peaks fit beside them:
+#   0.36 + 0.10 + 0.45 = 0.91.
+# They are limited to a small crest factor, so that at that peak they stand
+# well above the music and the motor. A piece banked when the time runs out
+# rings the coin over a cutting loop too (0.36 + 0.10 + 0.30 + 0.06 + 0.45 on
+# paper); the peaks of those never meet, which levels.py shows on the mix.
+# Around the menus and the shop only the lobby music plays under one effect at
+# a time.
 PEAKS = {
     "music": 0.36,
     "motor": 0.10,
     "cutting": 0.30,       # cutting, sanding, lightsaberhit
     "hum": 0.06,           # lightsaberalways
-    "coin": 0.12,
-    "mishap": 0.30,        # explosion, overheated
-    "lobby_effect": 0.60,  # buy, awwyeah, hayjoo
+    "event": 0.45,         # coin, explosion, overheated, hayjoo: heard over music and motor
+    "lobby_effect": 0.60,  # buy, awwyeah
 }
 
 RATE = 44100

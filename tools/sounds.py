@@ -165,7 +165,7 @@ def overheated(rng, tmp):
     ping = sum(np.sin(2 * np.pi * f * t) * np.exp(-t * d) for f, d in ((1870, 9), (3130, 12), (4410, 15)))
     x = 0.35 * normalise(hiss, 1) + 0.25 * normalise(ping, 1)
     x[start:start + len(voice)] += voice
-    return x
+    return limit(x, 2.0)
 
 
 def coin(rng):
@@ -180,6 +180,7 @@ def coin(rng):
         note = 0.6 * note + 0.4 * np.sin(2 * np.pi * 2 * f * tt)
         x += on * note * np.exp(-tt * (10 if start else 30))
     x = band(np.concatenate([x, np.zeros(2000)]), 300, 12000)[:n]
+    x = limit(x, 3.0)  # the notes ring on at nearly their first loudness
     x[-400:] *= np.linspace(1, 0, 400)
     return x
 
@@ -243,7 +244,7 @@ def hayjoo(rng, tmp):
     claps[:, 1] = band(claps[:, 1], 800, 9000)
     fade = np.ones(n)
     fade[-int(0.6 * RATE):] = np.linspace(1, 0, int(0.6 * RATE))
-    return (normalise(mix, 1) + 0.35 * normalise(claps, 1)) * fade[:, None]
+    return limit(normalise(mix, 1) + 0.35 * normalise(claps, 1), 3.0) * fade[:, None]
 
 
 def rms_db(path):
@@ -267,17 +268,17 @@ def main():
              ("lightsaberhit.mp3", lightsaber_hit, 5, P["cutting"])]
     for name, make, seed, peak in loops:
         mp3.encode_loop(make(np.random.default_rng(seed)), os.path.join(OUT, name), kbps=80, peak=peak)
-    shots = [("explosion.mp3", explosion, 6, P["mishap"]), ("coin.mp3", coin, 8, P["coin"]),
+    shots = [("explosion.mp3", explosion, 6, P["event"]), ("coin.mp3", coin, 8, P["event"]),
              ("buy.mp3", buy, 9, P["lobby_effect"])]
     for name, make, seed, peak in shots:
         mp3.encode(make(np.random.default_rng(seed)), os.path.join(OUT, name), kbps=96, peak=peak)
     with tempfile.TemporaryDirectory() as tmp:
         mp3.encode(overheated(np.random.default_rng(7), tmp), os.path.join(OUT, "overheated.mp3"), kbps=96,
-                   peak=P["mishap"])
+                   peak=P["event"])
         mp3.encode(awwyeah(np.random.default_rng(10), tmp), os.path.join(OUT, "awwyeah.mp3"), kbps=96,
                    peak=P["lobby_effect"])
         mp3.encode(hayjoo(np.random.default_rng(11), tmp), os.path.join(OUT, "hayjoo.mp3"), kbps=112,
-                   peak=P["lobby_effect"])
+                   peak=P["event"])
     check_cutting_over_motor()
 
 

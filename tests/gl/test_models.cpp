@@ -296,6 +296,33 @@ TEST_F(Models, MissingFilesThrowNamingThem)
     }
 }
 
+TEST_F(Models, ModelsWithoutTrianglesLoadAndDrawNothing)
+{
+    struct Case {
+        std::string obj, mtl, log;
+    };
+    const Case cases[] = {
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\n", "newmtl a\nKd 1 0 0\nnewmtl b\nbloom 2\n", "  2 groups\n"},
+        {"usemtl a\n", "newmtl a\nKd 1 0 0\n", "  1 groups\n"},
+        {"", "", "  0 groups\n"},
+    };
+    set_up_lighting();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obj + "|" + c.mtl);
+        Model model;
+        EXPECT_EQ(load(model, c.obj, c.mtl), "loaded model.obj\n" + c.log);
+        begin_hud(0, 0, 0);
+        model.draw();
+        for (const auto& entry : model.groups) {
+            EXPECT_EQ(entry.second.num_faces, 0);
+            EXPECT_EQ(entry.second.vbo, 0u);
+            EXPECT_TRUE(entry.second.lights.empty()) << "a glowing group without triangles makes no light";
+        }
+        EXPECT_TRUE(near_color(pixel_at(50, 50), {0, 0, 0}));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
 TEST_F(Models, DamagedFilesAndMissingMaterialsThrowNamingTheFile)
 {
     const std::string four = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";  // lines 2 to 5
@@ -303,9 +330,8 @@ TEST_F(Models, DamagedFilesAndMissingMaterialsThrowNamingTheFile)
         {"usemtl m\nf 1 2 5\n", "newmtl m\n", "model.obj:7: face index out of range"},
         {"usemtl m\nf 1 2", "newmtl m\n", "model.obj:7: face needs three corners"},
         {"usemtl nothing\nf 1 2 3\n", "newmtl m\n", "model.obj:6: unknown material nothing"},
-        {"", "newmtl m\n", "model.obj:5: no triangles"},
         {"usemtl m\nf 1 2 3\n", "newmtl m\nbloom", "model.mtl:2: bloom needs a positive intensity"},
-        {"usemtl m\nf 1 2 3\n", "", "model.mtl:1: no material"},
+        {"usemtl m\nf 1 2 3\n", "", "model.obj:6: unknown material m"},
     };
     for (const auto& c : cases) {
         Model model;
@@ -324,26 +350,6 @@ TEST_F(Models, DamagedFilesAndMissingMaterialsThrowNamingTheFile)
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "model.obj: no material smoke");
-    }
-}
-
-TEST_F(Models, SharedModelsAreLoadedOncePerName)
-{
-    ObjText obj;
-    load_shared_files("shared.obj", obj.line("usemtl a").triangle(0, 0, 0).text, "newmtl a\n");
-    testing::internal::CaptureStdout();
-    Model& first = shared_model("shared.obj");
-    Model& again = shared_model("shared.obj");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loaded shared.obj\n  1 groups\n");
-    EXPECT_EQ(&first, &again);
-    // a failed load is not kept: the next call tries the file again
-    for (int i = 0; i < 2; i++) {
-        try {
-            shared_model("unshared.obj");
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "Can not open: unshared.obj");
-        }
     }
 }
 

@@ -150,6 +150,24 @@ TEST_F(PlayDraw, SceneRecordsItsCameraForThePointer)
     glMatrixMode(GL_MODELVIEW);
 }
 
+TEST_F(PlayDraw, TheSceneAndTheChiselEachLoadTheLightsaber)
+{
+    // a fresh process, where nothing has drawn the scene or a chisel yet
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto loads = [] {
+        testing::internal::CaptureStdout();
+        draw_scene(false);
+        draw_scene(false);
+        std::string log = testing::internal::GetCapturedStdout();
+        const std::string block = "loaded lightsaber.obj\n  1 groups\n  glow: 1 lights, 1.00\n";
+        int count = 0;
+        for (size_t at = log.find(block); at != std::string::npos; at = log.find(block, at + 1))
+            count++;
+        return count;
+    };
+    EXPECT_EXIT(exit(loads()), testing::ExitedWithCode(2), "");
+}
+
 TEST_F(PlayDraw, ProfileGraphFloatsAboveTheAxis)
 {
     Vertex graph[PROFILE_LENGTH];

@@ -2,7 +2,8 @@
 # The real game started on a copy of its data with one file damaged at a time:
 # a cut or broken model or material library ends the game through its one
 # fatal-error line, naming the file and the line, with status 1 (never an
-# abort); mono music plays on, and the game still quits normally.
+# abort); a model without triangles or a library without materials is no
+# damage; mono music plays on, and the game still quits normally.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
@@ -63,11 +64,6 @@ n=$(first_line usemtl "$obj")
 replace_line "$n" "$obj" "usemtl no_such_material"
 expect_fatal "ERROR: room.obj:$n: unknown material no_such_material"
 
-what="an empty model"
-fresh_copy
-: >"$obj"
-expect_fatal "ERROR: room.obj:1: no triangles"
-
 what="a material library cut after bloom"
 fresh_copy
 n=$(first_line bloom "$mtl")
@@ -76,10 +72,41 @@ printf 'bloom' >>"$mtl.new"
 mv "$mtl.new" "$mtl"
 expect_fatal "ERROR: room.mtl:$n: bloom needs a positive intensity"
 
-what="an empty material library"
+what="an empty material library under a model that uses it"
 fresh_copy
+n=$(first_line usemtl "$obj")
+material=$(sed -n "${n}p" "$obj" | awk '{ print $2 }')
 : >"$mtl"
-expect_fatal "ERROR: room.mtl:1: no material"
+expect_fatal "ERROR: room.obj:$n: unknown material $material"
+
+# Start the game on $work/run and wait until the menu's music plays.
+run_to_menu() {
+    local data="$work/run"
+    start_game 127.0.0.1:1
+    wait_line "playing: lobby.mp3"
+}
+
+# Escape in the menu: the game must end normally, with no error reported.
+quit_normally() {
+    press Escape
+    local status=0
+    wait_exit || status=$?
+    [ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
+    ! grep -q "ERROR" "$work/err.txt" "$work/out.txt" || fail "$what: an error was reported"
+    echo "ok: $what"
+}
+
+# A model without triangles and a library without materials are no damage:
+# the model counts what its libraries define and draws nothing.
+what="a model without triangles and a library without materials"
+fresh_copy
+support_mtl=$(awk '$1 == "mtllib" { print $2; exit }' "$work/run/support.obj")
+: >"$work/run/$support_mtl"
+printf 'mtllib %s\nv 0 0 0\nv 1 0 0\nv 0 1 0\n' "$support_mtl" >"$work/run/support.obj"
+run_to_menu
+[ "$(grep -A 1 -xF "loaded support.obj" "$work/out.txt" | tail -n 1)" = "  0 groups" ] ||
+    fail "$what: no '  0 groups' after 'loaded support.obj'"
+quit_normally
 
 # Mono music: the menu's track streams from the audio thread for a while, then
 # Escape quits the game as usual.
@@ -95,15 +122,8 @@ out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 20))) for i i
 out.close()
 EOF
 lame --quiet "$work/mono.wav" "$work/run/lobby.mp3"
-data="$work/run"
-start_game 127.0.0.1:1
-wait_line "playing: lobby.mp3"
+run_to_menu
 sleep 2  # about twenty audio callbacks, each pulling music blocks
 kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended while the music played"
-press Escape
-status=0
-wait_exit || status=$?
-[ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
-! grep -q "ERROR" "$work/err.txt" "$work/out.txt" || fail "$what: an error was reported"
-echo "ok: $what"
+quit_normally
 echo "damaged data files ok"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The game installed under a prefix of its own: what goes where, the desktop
-# entry and metadata clean under their validators, the Debian package, and the
-# installed program started from an empty directory finding its data, while a
-# directory with a font of its own keeps it and one with no data anywhere ends
-# with the font's error as before.
+# The game built as a package and installed under a prefix of its own: what
+# goes where, the desktop entry and metadata clean under their validators, the
+# Debian package, and the installed program started from an empty directory
+# finding its data, while a directory with a font of its own keeps it. The
+# package build checks its data at start-up: a damaged or missing data file, a
+# directory with only the font, and no data anywhere end at once, naming the
+# first file that fails the check.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
@@ -13,9 +15,10 @@ build="$work/build"
 installed="$prefix/share/games/zindrel"
 app=org.zindrel.zindrel
 
-# a build of the program alone, unoptimised: only the prefix it was made for matters
+# a package build of the program alone, unoptimised: only the prefix it was
+# made for and the digests of its data matter
 cmake -S "$ZINDREL_SOURCE" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DZINDREL_DATA_DIGESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/configure.txt" || fail "configure"
 cmake --build "$build" --target zindrel -j 2 >"$work/build.txt" || fail "build"
 cmake --install "$build" >"$work/install.txt" || fail "install"
@@ -75,20 +78,39 @@ wait_exit || status=$?
 [ -f "$home/.vrondel.cfg" ] || fail "no settings written on quitting"
 rm "$home/.vrondel.cfg"
 
-# the font alone makes a directory the game's own: the installed models are not used
-cp "$ZINDREL_SOURCE/data/Vera.ttf" "$work/own/"
-start_installed "$work/own"
-status=0
-wait_exit || status=$?
-[ "$status" -eq 1 ] || fail "a directory with only the font: status $status, expected 1"
-[[ "$(tail -n 1 "$work/err.txt")" == "ERROR: Can not open: "* ]] || fail "a directory with only the font: no error about a missing file"
+# Start the installed program in directory $1 ($2 says what is wrong there): it
+# must end with status 1 and the error line $3, right after the data check.
+expect_check_fails() {
+    start_installed "$1"
+    local status=0
+    wait_exit || status=$?
+    [ "$status" -eq 1 ] || fail "$2: status $status, expected 1"
+    [ "$(tail -n 1 "$work/err.txt")" = "$3" ] || fail "$2: the last error line is not '$3'"
+    [ "$(tail -n 1 "$work/out.txt")" = "verify_data()" ] || fail "$2: start-up went on past the data check"
+}
 
-# no data anywhere: the same failure as a program that was never installed
+# the data check, in the file order of the package's digests
+sorted_data=$(cd "$ZINDREL_SOURCE/data" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+first_file=$(head -n 1 <<<"$sorted_data")
+checked="$installed/coin.mp3"
+cp "$checked" "$work/coin.mp3"
+python3 -c 'import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(1000)
+    b = f.read(1)
+    f.seek(1000)
+    f.write(bytes([b[0] ^ 0xff]))' "$checked"
+expect_check_fails "$work/empty" "a damaged data file" "ERROR: Corrupted file: coin.mp3"
+rm "$checked"
+expect_check_fails "$work/empty" "a missing data file" "ERROR: Missing file: coin.mp3"
+cp "$work/coin.mp3" "$checked"
+
+# the font alone makes a directory the game's own: the installed data are not used
+cp "$ZINDREL_SOURCE/data/Vera.ttf" "$work/own/"
+expect_check_fails "$work/own" "a directory with only the font" "ERROR: Missing file: $first_file"
+
+# no data anywhere
 mv "$installed" "$work/moved"
-start_installed "$work/empty"
-status=0
-wait_exit || status=$?
-[ "$status" -eq 1 ] || fail "no data: status $status, expected 1"
-[ "$(tail -n 1 "$work/err.txt")" = "ERROR: Unable to load Vera.ttf" ] || fail "no data: not the font's error"
+expect_check_fails "$work/empty" "no data" "ERROR: Missing file: $first_file"
 [ ! -e "$home/.vrondel.cfg" ] || fail "settings were written on a fatal error"
 echo "install ok"

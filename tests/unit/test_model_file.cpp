@@ -377,6 +377,37 @@ TEST(ModelFile, LibrariesAndUsesAreRecordedWithTheirLines)
     EXPECT_TRUE(file.uses["y"].faces.empty());
 }
 
+TEST(ModelFile, ModelsWithoutTrianglesAndLibrariesWithoutMaterialsAreRead)
+{
+    struct Case {
+        std::string obj;  // after "mtllib m.mtl" and the four corners (lines 1 to 7)
+        std::string mtl;
+        size_t groups;
+    };
+    const Case cases[] = {
+        {"", "newmtl m\nnewmtl n\n", 2},                   // no use, no face
+        {"usemtl m\n", "newmtl m\n", 1},                     // used, but no face follows
+        {"f 1 2 3\nusemtl m\n", "newmtl m\n", 1},           // the face before any material is dropped
+        {"", "", 0},                                         // nothing at all
+        {"", "# only words\nKd 1 1 1\nspec\n", 0},          // no "newmtl": nothing stored
+        {"usemtl m\n", "newmtl m\nKd 1 0 0\nbloom 2\n", 1},  // glowing, but nothing to make lights of
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.obj + "|" + c.mtl);
+        dir.write("m.obj", "mtllib m.mtl\n" + FOUR_CORNERS + c.obj);
+        dir.write("m.mtl", c.mtl);
+        InDirectory in(dir.path());
+        ModelFile model = read_model("m.obj");
+        ASSERT_EQ(model.groups.size(), c.groups);
+        for (const ModelGroup& group : model.groups) {
+            EXPECT_TRUE(group.faces.empty());
+            EXPECT_TRUE(group.lights.empty());
+            EXPECT_TRUE(same_bytes(group.center, vec3()));
+        }
+    }
+}
+
 TEST(ModelFile, DamagedFilesNameFileAndLine)
 {
     struct Case {
@@ -416,12 +447,9 @@ TEST(ModelFile, DamagedFilesNameFileAndLine)
         {"usemtl nothing\nf 1 2 3\n", m, "m.obj:8: unknown material nothing"},
         {"usemtl late\nusemtl m\nf 1 2 3\nmtllib late.mtl\nusemtl late\nf 1 2 3\n", m,
          "m.obj:8: unknown material late"},
-        // nothing to draw
-        {"", m, "m.obj:7: no triangles"},
-        {"f 1 2 3\nusemtl m\n", m, "m.obj:9: no triangles"},
         // the library
-        {"usemtl m\nf 1 2 3\n", "", "m.mtl:1: no material"},
-        {"usemtl m\nf 1 2 3\n", "# only words\nKd 1 1 1\n", "m.mtl:2: no material"},
+        {"usemtl m\nf 1 2 3\n", "", "m.obj:8: unknown material m"},
+        {"usemtl m\nf 1 2 3\n", "# only words\nKd 1 1 1\n", "m.obj:8: unknown material m"},
         {"usemtl m\nf 1 2 3\n", "newmtl m\nKd 1 1 1\nbloom", "m.mtl:3: bloom needs a positive intensity"},
         {"usemtl m\nf 1 2 3\n", "newmtl m\nbloom 0\n", "m.mtl:2: bloom needs a positive intensity"},
         {"usemtl m\nf 1 2 3\n", "newmtl m\nbloom -2\n", "m.mtl:2: bloom needs a positive intensity"},
@@ -452,8 +480,9 @@ TEST(ModelFile, EveryCutOfAModelIsReadOrRefusedByLine)
         std::vector<char> bytes(obj.begin(), obj.begin() + cut);
         try {
             ObjFile file = parse_obj("m.obj", bytes.data(), bytes.size());
-            // "f 1/1/1 2/2/1 3" is a whole face already
-            EXPECT_GE(cut, obj.find("f 1/1/1 2/2/1 3/1/2") + 15) << "read before any whole face";
+            // "f 1/1/1 2/2/1 3" is a whole face already; before it the model reads empty
+            bool whole_face = cut >= obj.find("f 1/1/1 2/2/1 3/1/2") + 15;
+            EXPECT_EQ(!file.uses["m"].faces.empty(), whole_face);
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("m.obj:", 0), 0u) << e.what();
         }
@@ -463,7 +492,7 @@ TEST(ModelFile, EveryCutOfAModelIsReadOrRefusedByLine)
         std::vector<char> bytes(mtl.begin(), mtl.begin() + cut);
         try {
             std::vector<Material> materials = parse_mtl("m.mtl", bytes.data(), bytes.size());
-            EXPECT_GE(cut, strlen("newmtl m")) << "read before a whole name";
+            EXPECT_EQ(!materials.empty(), cut >= strlen("newmtl m"));
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("m.mtl:", 0), 0u) << e.what();
         }
