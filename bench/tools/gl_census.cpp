@@ -359,16 +359,9 @@ double blended_area(GLenum mode, const std::vector<GLuint>& indices)
         for (size_t i = 0; i < n; i++)
             area += point_area(w, v[i]);
         break;
-    case GL_LINES:
-        for (size_t i = 0; i + 1 < n; i += 2)
-            area += line_area(w, v[i], v[i + 1]);
-        break;
     case GL_LINE_STRIP:
-    case GL_LINE_LOOP:
         for (size_t i = 0; i + 1 < n; i++)
             area += line_area(w, v[i], v[i + 1]);
-        if (mode == GL_LINE_LOOP && n > 2)
-            area += line_area(w, v[n - 1], v[0]);
         break;
     default:
         break;

@@ -22,7 +22,7 @@ LD_PRELOAD=$preload GL_CENSUS_FILE="$work/census.txt" "$scene" >"$work/out.txt" 
 
 expected() {
     cat <<'END'
-census frame=1 end=swap draws=8 triangles=11 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=92 blended_fragments=770932
+census frame=1 end=swap draws=12 triangles=19 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=92 blended_fragments=1167532
 census frame=2 end=swap draws=3 triangles=182 lit_vertices=130 lights=3 lit_vertex_lights=330 bytes_uploaded=10900 blended_fragments=0
 census frame=4 end=marked draws=1 triangles=1 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=0 blended_fragments=0
 census frame=5 end=swap draws=0 triangles=0 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=0 blended_fragments=0

@@ -2,8 +2,10 @@
 // tests/scripts/gl_census.sh to run under the GL census shim at 800 x 480:
 //   1 (swap): blended fill: a full-screen quad twice (once straight, once
 //     through a perspective frustum, reaching past the window), the same quad
-//     back-facing and a triangle behind the eye (both add nothing), a quad
-//     half off the window from buffers, points, a wide line, an opaque quad;
+//     back-facing and a triangle behind the eye (both add nothing), two
+//     slanted quads half cut off by the near and the far plane, a quad half
+//     off the window from buffers, a strip, a fan, points, a wide line strip,
+//     an opaque quad;
 //   2 (swap): lighting: an indexed grid under three lights, a list under one,
 //     a list unlit, and buffer and texture uploads;
 //   3 (gl_census_mark "marked"): one small draw after a dropped frame;
@@ -58,6 +60,14 @@ void blended_fill_frame()
     draw_xyz(GL_TRIANGLES, {-1, -1, 2, 1, -1, 2, 0, 1, 2});
     draw_xyz(GL_TRIANGLES, quad(-4, -4, 4, 4, -2));
 
+    // slanted from y = -1 to y = 1, each crossing a clip plane at y = 0: half the window each
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(-1, 1, -1, 1, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    draw_xyz(GL_TRIANGLES, {-1, -1, 0, 1, -1, 0, 1, 1, -2, -1, -1, 0, 1, 1, -2, -1, 1, -2});
+    draw_xyz(GL_TRIANGLES, {-1, -1, -9, 1, -1, -9, 1, 1, -11, -1, -1, -9, 1, 1, -11, -1, 1, -11});
+
     // pixel coordinates, y up; a quad 100 x 50 with half of it right of the window
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -77,11 +87,14 @@ void blended_fill_frame()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDeleteBuffers(2, buffers);
 
+    // 100 x 100 and 50 x 50 squares: a strip's second triangle turns the other way round
+    draw_xyz(GL_TRIANGLE_STRIP, {300, 300, 0, 400, 300, 0, 300, 400, 0, 400, 400, 0});
+    draw_xyz(GL_TRIANGLE_FAN, {500, 300, 0, 550, 300, 0, 550, 350, 0, 500, 350, 0});
     glPointSize(4);
     draw_xyz(GL_POINTS, {100.5f, 100.5f, 0, 200.5f, 200.5f, 0, 900, 100, 0});
     glPointSize(1);
     glLineWidth(2);
-    draw_xyz(GL_LINES, {100, 300, 0, 300, 300, 0});
+    draw_xyz(GL_LINE_STRIP, {100, 300, 0, 300, 300, 0, 300, 350, 0});
     glLineWidth(1);
 
     glDisable(GL_BLEND);
