@@ -151,6 +151,7 @@ int wood_bands()
 
 int main(int argc, char** argv)
 {
+    atexit(SDL_Quit);  // on every way out, the window closed cleanly
     try {
         const Scene* scene = scenes;
         if (argc == 5)
@@ -182,10 +183,8 @@ int main(int argc, char** argv)
         std::sort(times.begin(), times.end());
         printf("frame_ms %.3f\nframe_ms_min %.3f\nframe_ms_max %.3f\nbands %d\n", times[times.size() / 2],
                times.front(), times.back(), wood_bands());
-        SDL_Quit();
         return 0;
     } catch (const std::exception& e) {
-        SDL_Quit();
         fprintf(stderr, "ERROR: %s\n", e.what());
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -159,6 +160,7 @@ void lit_frame()
 
 int main()
 {
+    atexit(SDL_Quit);  // on every way out, the window closed cleanly
     try {
         Mark mark = reinterpret_cast<Mark>(dlsym(RTLD_DEFAULT, "gl_census_mark"));
         if (!mark) {
@@ -175,7 +177,6 @@ int main()
         open_window();
         if (scr_width != WIDTH || scr_height != HEIGHT) {
             fprintf(stderr, "census_scene: the window is %d x %d\n", scr_width, scr_height);
-            SDL_Quit();
             return 1;
         }
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -189,10 +190,8 @@ int main()
         draw_xyz(GL_TRIANGLES, {0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 0});
         mark("marked");
         SDL_GLES_SwapBuffers();
-        SDL_Quit();
         return 0;
     } catch (const std::exception& e) {
-        SDL_Quit();
         fprintf(stderr, "ERROR: %s\n", e.what());
         return 1;
     }
