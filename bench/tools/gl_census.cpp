@@ -9,6 +9,9 @@
 // One line per frame goes to the file named by GL_CENSUS_FILE, else stderr:
 //   census frame=N end=LABEL draws=.. triangles=.. lit_vertices=.. lights=..
 //          lit_vertex_lights=.. bytes_uploaded=.. blended_fragments=..
+// Run a program under it with
+//   LD_PRELOAD=build/bench/tools/libgl_census.so GL_CENSUS_FILE=census.txt PROGRAM ...
+// (a program built with AddressSanitizer wants its libasan first in LD_PRELOAD).
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -381,6 +384,8 @@ int lights_on()
     return on;
 }
 
+// The state is read back from GL at each draw rather than followed through
+// glEnable and glDisable: whichever way it was set, this is what the draw uses.
 void count_draw(GLenum mode, const std::vector<GLuint>& indices)
 {
     tally.draws++;
