@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
 # perf_report.sh: the game's start-up (with Mesa's shader cache cold and warm),
-# frame, hitch, audio, wood-mesh and memory figures, each beside its baseline,
-# measured in one run on this machine, and the handheld budget of three scenes:
-#   bench/perf_report.sh [BUILD]    (or env BUILD; default build, relative to the repo)
-# Builds what it needs in BUILD (RelWithDebInfo, no sanitizers), gives the game an
-# X server of its own (Xvfb, 1024 x 768) and prints the tables. Env RUNS: launches
-# of each program for the start-up medians (default 7); REPETITIONS: runs of each
-# benchmark for the frame, audio and mesh medians (default 5); HANDHELD_RATES:
-# lit triangles a second for the handheld's estimated frame rates (default
-# "300000 500000").
+# render time, first play frame, hitch, audio, wood-mesh and memory figures,
+# and what three play scenes hand to GL in one frame with the frame rate that
+# gives on a handheld, measured in one run on this machine:
+#   bench/perf_report.sh [BUILD [BASELINE]]    (or env BUILD, BASELINE; relative to the repo)
+# BUILD defaults to build. BASELINE, if given, is another build tree (of an
+# earlier commit, for instance) whose render times, first play frame and
+# counts are measured beside BUILD's, their runs taking turns. Builds what it
+# needs (RelWithDebInfo, no sanitizers), gives the game an X server of its own
+# (Xvfb) and prints the tables. Rendering has one rasteriser thread
+# (LP_NUM_THREADS=1) and is timed to glFinish, the swap to the X server left
+# out. Env RUNS: launches of each program for the start-up medians (default
+# 7); RENDER_RUNS: runs of each program, scene and size for the render medians
+# (default 5), each the median of FRAMES frames (default 30); REPETITIONS:
+# runs of each benchmark for the audio, mesh and CPU medians (default 5);
+# HANDHELD_RATES: lit vertex-lights a second for the handheld's estimated
+# frame rates (default "1000000 3000000").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${BUILD:-build}}
 [[ $build == /* ]] || build="$root/$build"
+baseline=${2:-${BASELINE:-}}
+[[ -z $baseline || $baseline == /* ]] || baseline="$root/$baseline"
 RUNS=${RUNS:-7}
+RENDER_RUNS=${RENDER_RUNS:-5}
+FRAMES=${FRAMES:-30}
 REPETITIONS=${REPETITIONS:-5}
 LIMIT=60                        # seconds any one wait may take
 W=1024 H=768                    # the window "-window" asks for
+SIZES="800x480 1024x768"        # the handheld's screen, and the window "-window" asks for
+SCENES="level_start basic_cut lightsaber_nibble"
 DEADLINE_US=$(awk 'BEGIN { printf "%.0f", 4096 / 44100 * 1e6 }')  # one audio buffer
 FRAME_60_US=16667               # a frame at 60 frames per second
 HITCH_MS=50                     # the longest a frame may take when an effect first appears
-read -r -a rates <<<"${HANDHELD_RATES:-300000 500000}"
+read -r -a rates <<<"${HANDHELD_RATES:-1000000 3000000}"
+export LP_NUM_THREADS=1
 
 for tool in Xvfb xdotool python3 lame cmake; do
     command -v "$tool" >/dev/null || { echo "perf_report: $tool is missing (./test.sh installs it)" >&2; exit 1; }
@@ -50,22 +64,40 @@ fail() {
 
 # ---- build ----
 
-if [ -f "$build/CMakeCache.txt" ]; then
-    grep -q '^ZINDREL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" &&
-        fail "$build is a sanitizer build: its timings say nothing"
-else
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+# check_build DIR: configured here if new; never a sanitizer build
+check_build() {
+    if [ -f "$1/CMakeCache.txt" ]; then
+        grep -q '^ZINDREL_SANITIZE:BOOL=ON' "$1/CMakeCache.txt" &&
+            fail "$1 is a sanitizer build: its timings say nothing"
+    else
+        cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    return 0
+}
+check_build "$build"
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake --build "$build" -j "$(nproc)" --target zindrel bench_play bench_sound bench_simulation \
-    first_swap launch_clock peak_rss bare_window play_frames >"$work/build.log" 2>&1 ||
+    first_swap launch_clock peak_rss bare_window play_frames render_scenes gl_census >"$work/build.log" 2>&1 ||
     { tail -n 30 "$work/build.log" >&2; fail "the build failed"; }
 tools="$build/bench/tools"
+
+# the programs whose render times and counts are compared: each with its build and data
+programs=(this)
+declare -A build_of=([this]="$build") data_of=([this]="$root/data")
+if [ -n "$baseline" ]; then
+    [ -f "$baseline/CMakeCache.txt" ] || fail "$baseline is no build tree"
+    check_build "$baseline"
+    cmake --build "$baseline" -j "$(nproc)" --target render_scenes gl_census >"$work/build.log" 2>&1 ||
+        { tail -n 30 "$work/build.log" >&2; fail "the baseline's build failed (it needs render_scenes and gl_census)"; }
+    programs+=(baseline)
+    build_of[baseline]=$baseline
+    data_of[baseline]="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$baseline/CMakeCache.txt")/data"
+fi
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- display ----
 
-Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 deadline=$((SECONDS + LIMIT))
 until [ -s "$work/display" ]; do
@@ -78,6 +110,12 @@ export SDL_AUDIODRIVER=dummy HOME="$work/home" ZINDREL_SERVER=127.0.0.1:1  # no 
 mkdir -p "$HOME"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# spread FILE: "median (min-max)" of the numbers in FILE, in milliseconds
+spread() {
+    sort -g "$1" | awk '{ v[NR] = $1 } END {
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.1f ms (%.1f-%.1f)", m, v[1], v[NR] }'
+}
 
 # ---- launch to the first frame: the game's menu against a bare window ----
 
@@ -120,14 +158,65 @@ cpu_bare_cold=$(launch_median bare_cold 2)
 cpu_game_warm=$(launch_median game_warm 2)
 cpu_bare_warm=$(launch_median bare_warm 2)
 
-# ---- the play screen frame by frame, shader cache cold ----
+# ---- render time of the play scenes, and the first play frame ----
 
-# A fresh Xvfb takes in the pictures of the first client that shows many
-# frames about ten times slower than those of any client after it (1.3 ms an
-# empty frame becomes 14 ms): a short run first, so that the frames measured
-# below are the game's and not the server's warm-up.
-ZINDREL_DATA="$root/data" "$build/bench/bench_play" --benchmark_filter='^BM_EmptyFrame$' \
-    --benchmark_min_time=0.01 >"$work/warm_up.log" 2>&1 || { tail -n 20 "$work/warm_up.log" >&2; fail "bench_play failed"; }
+# scene PROGRAM SIZE SCENE FRAMES CACHE [CENSUS_FILE]: one run of render_scenes
+# into $work/scene.log; with CENSUS_FILE, under the GL census shim
+scene() {
+    local program=$1 size=$2 name=$3 frames=$4 cache=$5 census=${6:-}
+    local dir=${build_of[$program]} preload=""
+    [ -z "$census" ] || preload="$dir/bench/tools/libgl_census.so"
+    : >"$work/scene.log"
+    if ! LD_PRELOAD=$preload GL_CENSUS_FILE=$census MESA_SHADER_CACHE_DIR="$cache" ZINDREL_DATA="${data_of[$program]}" \
+        "$dir/bench/tools/render_scenes" "${size%x*}" "${size#*x}" "$name" "$frames" >"$work/scene.log" 2>&1; then
+        tail -n 20 "$work/scene.log" >&2
+        fail "render_scenes $program $size $name failed"
+    fi
+}
+scene_value() { awk -v k="$1" '$1 == k { print $2 }' "$work/scene.log"; }
+
+# One warm shader cache per program, filled by a run of every scene and size
+# first; those runs also take the fresh Xvfb's slow first client (it takes in
+# the pictures of the first client that shows many frames far slower than
+# those of any client after it). Then each round runs every program once per
+# scene and size, and once more with an empty cache for the first play frame,
+# so that load changes hit all alike.
+echo "render time: $RENDER_RUNS runs of each program, scene and size, $FRAMES frames each ..." >&2
+for program in "${programs[@]}"; do
+    mkdir -p "$work/cache_$program"
+    for size in $SIZES; do
+        for name in $SCENES; do scene "$program" "$size" "$name" 1 "$work/cache_$program"; done
+    done
+done
+for _ in $(seq "$RENDER_RUNS"); do
+    for size in $SIZES; do
+        for name in $SCENES; do
+            for program in "${programs[@]}"; do
+                scene "$program" "$size" "$name" "$FRAMES" "$work/cache_$program"
+                scene_value frame_ms >>"$work/render_${program}_${name}_$size"
+                [ "$size/$name" != 800x480/level_start ] || scene_value first_frame_ms >>"$work/first_warm_$program"
+            done
+        done
+    done
+    for program in "${programs[@]}"; do
+        scene "$program" 800x480 level_start 1 "$(mktemp -d "$work/cold_cache.XXXXXX")"
+        scene_value first_frame_ms >>"$work/first_cold_$program"
+    done
+    rm -rf "$work"/cold_cache.*
+done
+
+# what one frame of each scene hands to GL at the handheld's size: the last of
+# a few, so that the first frame's preparations are left out; and the first
+echo "counting each scene's GL calls ..." >&2
+for program in "${programs[@]}"; do
+    for name in $SCENES; do
+        rm -f "$work/census"
+        scene "$program" 800x480 "$name" 3 "$work/cache_$program" "$work/census"
+        tail -n 1 "$work/census" >"$work/census_${program}_$name"
+        scene_value bands >"$work/bands_${program}_$name"
+        [ "$name" != level_start ] || head -n 1 "$work/census" >"$work/census_${program}_first_frame"
+    done
+done
 
 echo "play frames as effects first appear, cold shader cache ..." >&2
 MESA_SHADER_CACHE_DIR="$(mktemp -d "$work/cold_cache.XXXXXX")" ZINDREL_DATA="$root/data" \
@@ -164,16 +253,11 @@ sys.exit(f"no median of {run} in {path}")
 EOF
 }
 
-bench bench_play '^BM_(PlayFrameCpu|WholePlayFrame|LevelStartFrame|EmptyFrame)$'
+bench bench_play '^BM_(PlayFrameCpu|WholePlayFrame)$'
 bench bench_sound '^BM_FillAudio'
 bench bench_simulation '^BM_BuildWood'
-play_frame=$(value bench_play BM_WholePlayFrame real_time)
-start_frame=$(value bench_play BM_LevelStartFrame real_time)
 play_faults=$(value bench_play BM_WholePlayFrame page_faults)
-empty_frame=$(value bench_play BM_EmptyFrame real_time)
 play_cpu=$(value bench_play BM_PlayFrameCpu real_time)
-frame_w=$(value bench_play BM_WholePlayFrame width)
-frame_h=$(value bench_play BM_WholePlayFrame height)
 audio=$(value bench_sound BM_FillAudio/real_time real_time)
 audio_share=$(value bench_sound BM_FillAudio/real_time pct_of_deadline)
 wood_worst=$(value bench_simulation BM_BuildWoodWorstCase real_time)
@@ -293,7 +377,7 @@ game_rss=$(cat "$work/game_rss")
 renderer=$(sed -n 's/^renderer: //p' "$work/bare.log")
 bare_rss=$(cat "$work/bare_rss")
 
-# ---- the table ----
+# ---- the tables ----
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
 us_of_ms() { awk -v ms="$1" 'BEGIN { print ms * 1000 }'; }
@@ -302,12 +386,16 @@ us() { awk -v us="$1" 'BEGIN { printf "%.1f us", us }'; }
 mib() { awk -v kib="$1" 'BEGIN { printf "%.0f MiB", kib / 1024 }'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f%%", 100 * a / b }'; }
 row() { printf '%-44s %-12s %-30s %s\n' "$@"; }
+# census PROGRAM SCENE FIELD: a count of the scene's frame
+census() { grep -o " $3=[0-9]*" "$work/census_$1_$2" | cut -d= -f2; }
+thousands() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<<"$1"; }
 
 echo
 echo "Zindrel performance report, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) x $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
     "load average $load_before before the run"
-echo "build: $build ($build_type); display: Xvfb ${W}x${H}x24, renderer: ${renderer:-unknown}"
+echo "build: $build ($build_type)${baseline:+; baseline: $baseline}"
+echo "display: Xvfb 1280x1024x24, renderer: ${renderer:-unknown}, LP_NUM_THREADS=$LP_NUM_THREADS"
 echo
 row "measure" "game" "baseline" "ratio"
 for cache in warm cold; do
@@ -317,13 +405,9 @@ for cache in warm cold; do
     row "  processor time, to the end" "$(ms "$(us_of_ms "$cpu_game")")" \
         "$(ms "$(us_of_ms "$cpu_bare")") bare SDL+EGL window" "$(ratio "$cpu_game" "$cpu_bare")"
 done
-row "frame at level start, ${frame_w%.*}x${frame_h%.*}" "$(ms "$start_frame")" "$(ms "$empty_frame") empty frame" \
-    "$(ratio "$start_frame" "$empty_frame")"
-row "frame, worst case while cutting" "$(ms "$play_frame")" \
-    "$(ms "$empty_frame") empty frame" "$(ratio "$play_frame" "$empty_frame")"
-row "  page faults in it" "$(printf '%.0f' "$play_faults")" "" ""
-row "  of it the game's own CPU work" "$(ms "$play_cpu")" "$(ms "$play_frame") whole play frame" \
-    "$(pct "$play_cpu" "$play_frame")"
+row "game's own CPU work of a cutting frame" "$(ms "$play_cpu")" "$(ms "$FRAME_60_US") frame" \
+    "$(pct "$play_cpu" "$FRAME_60_US")"
+row "  page faults in a whole cutting frame" "$(printf '%.0f' "$play_faults")" "" ""
 steady=$(frames motor_frame_ms)
 for effect in smoke chips lightsaber; do
     first=$(frames ${effect}_frame_ms)
@@ -340,15 +424,48 @@ row "peak memory, whole game ($levels_played levels)" "$(mib "$game_rss")" "$(mi
     "$(ratio "$game_rss" "$bare_rss")"
 
 echo
-echo "handheld budget: one frame of each scene, estimated frames a second at ${rates[*]} lit triangles a second"
-echo "(lit vertices: those the lighting works on, each distinct one of an indexed draw once)"
-printf '%-12s %6s %10s %14s %13s %7s' scene draws triangles "lit triangles" "lit vertices" lights
-for rate in "${rates[@]}"; do printf ' %10s' "fps@$((rate / 1000))k"; done
+echo "render time of one frame, drawn and finished (glFinish; no swap): median of $RENDER_RUNS runs (min-max),"
+echo "each run the median of $FRAMES frames"
+printf '%-18s %-9s' scene program
+for size in $SIZES; do printf ' %-22s' "$size"; done
 echo
-for scene in level_start typical_cut worst_case; do
-    lit=$(frames ${scene}_lit_triangles)
-    printf '%-12s %6s %10s %14s %13s %7s' "$scene" "$(frames ${scene}_draws)" "$(frames ${scene}_triangles)" "$lit" \
-        "$(frames ${scene}_lit_vertices)" "$(frames ${scene}_lights)"
-    for rate in "${rates[@]}"; do printf ' %10s' "$(awk -v r="$rate" -v t="$lit" 'BEGIN { printf "%.1f", r / t }')"; done
-    echo
+for name in $SCENES; do
+    for program in "${programs[@]}"; do
+        printf '%-18s %-9s' "$name" "$program"
+        for size in $SIZES; do printf ' %-22s' "$(spread "$work/render_${program}_${name}_$size")"; done
+        echo
+    done
+done
+echo
+echo "first play frame (level start, 800x480, the frame that prepares the renderer), median of $RENDER_RUNS runs (min-max)"
+printf '%-9s %-26s %-26s %-26s %s\n' program "filled cache" "empty cache" "median play frame" "filled / median"
+for program in "${programs[@]}"; do
+    median_frame=$(median <"$work/render_${program}_level_start_800x480")
+    printf '%-9s %-26s %-26s %-26s %s\n' "$program" "$(spread "$work/first_warm_$program")" \
+        "$(spread "$work/first_cold_$program")" "$(spread "$work/render_${program}_level_start_800x480")" \
+        "$(ratio "$(median <"$work/first_warm_$program")" "$median_frame")"
+done
+
+echo
+echo "what one frame hands to GL at 800x480 (the GL census shim; lit vertices: each distinct vertex of a"
+echo "draw once; vertex-lights: lit vertices times the lights on at their draw), and the handheld's frame"
+echo "rate if lighting were all its work, at ${rates[*]} lit vertex-lights a second"
+printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s' scene program bands draws triangles "lit vert" lights \
+    "vertex-lights" uploaded blended
+for rate in "${rates[@]}"; do printf ' %8s' "fps@$(awk -v r="$rate" 'BEGIN { printf "%gM", r / 1e6 }')"; done
+echo
+for name in $SCENES first_frame; do
+    for program in "${programs[@]}"; do
+        lights=$(census "$program" "$name" lit_vertex_lights)
+        if [ "$name" = first_frame ]; then bands="-"; else bands=$(cat "$work/bands_${program}_$name"); fi
+        printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s' "${name/first_frame/first play frame}" "$program" \
+            "$bands" "$(census "$program" "$name" draws)" "$(thousands "$(census "$program" "$name" triangles)")" \
+            "$(thousands "$(census "$program" "$name" lit_vertices)")" "$(census "$program" "$name" lights)" \
+            "$(thousands "$lights")" "$(thousands "$(census "$program" "$name" bytes_uploaded)")" \
+            "$(thousands "$(census "$program" "$name" blended_fragments)")"
+        for rate in "${rates[@]}"; do
+            printf ' %8s' "$(awk -v r="$rate" -v l="$lights" 'BEGIN { printf "%.1f", r / l }')"
+        done
+        echo
+    done
 done
