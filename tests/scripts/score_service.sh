@@ -56,13 +56,31 @@ build_client() {
     [ -x "$client" ] || fail "the test client was not built: $client"
 }
 
-# the service with the current settings, as ./play.sh starts it
+# The service with the current settings, as ./play.sh starts it, with INT
+# not ignored (a script's background jobs ignore it, a terminal's do not).
 start_service() {
     port=$(free_port)
-    "$source_dir/server/run.sh" "$port" >"$work/service.log" 2>&1 &
-    started+=($!)
+    python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+        "$source_dir/server/run.sh" "$port" >"$work/service.log" 2>&1 &
+    service_pid=$!
+    started+=($service_pid)
     wait_for_port "$port"
     server=127.0.0.1:$port
+}
+
+# Stop the service started last with signal $1 (INT is Ctrl-C's): it ends
+# within 30 s, and with it every process of nginx and php-fpm, each of which
+# runs in the session of its master.
+expect_stopped_by() {
+    local signal=$1 masters master
+    masters=$(cat "$ZINDREL_VAR/run/nginx.pid" "$ZINDREL_VAR/run/php-fpm.pid") || fail "no pid files in $ZINDREL_VAR/run"
+    kill -"$signal" "$service_pid"
+    for _ in $(seq 300); do kill -0 "$service_pid" 2>/dev/null || break; sleep 0.1; done
+    ! kill -0 "$service_pid" 2>/dev/null || fail "run.sh did not end on $signal"
+    wait "$service_pid" || fail "run.sh ended with status $? on $signal"
+    for master in $masters; do
+        ! ps -e -o sid= | grep -qx " *$master" || fail "processes of session $master were left behind on $signal"
+    done
 }
 
 stats() {
@@ -197,5 +215,6 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     build_client
     start_service
     check_service
+    expect_stopped_by INT
     echo "score service (nginx + php-fpm, SQLite): ok"
 fi
