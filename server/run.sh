@@ -8,8 +8,9 @@
 # Ends both on Ctrl-C or on a TERM sent to this script's pid.
 #
 # Run as root, the workers of both run as nobody: the state directory is made
-# theirs (its parents must let them through) and they run a copy of the
-# scripts in it, since a checkout under /root is closed to them.
+# theirs (its parents must let them through; the default is then
+# /var/lib/zindrel-local) and they run a copy of the scripts in it, since a
+# checkout under /root is closed to them.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +28,11 @@ fpm=$(ls /usr/sbin/php-fpm* 2>/dev/null | sort -V | tail -n 1 || true)
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx" ] || fail "nginx is not installed"
 
-export ZINDREL_VAR=${ZINDREL_VAR:-$here/var}
+if [ "$(id -u)" = 0 ]; then
+    export ZINDREL_VAR=${ZINDREL_VAR:-/var/lib/zindrel-local}
+else
+    export ZINDREL_VAR=${ZINDREL_VAR:-$here/var}
+fi
 mkdir -p "$ZINDREL_VAR"
 var=$(cd "$ZINDREL_VAR" && pwd)
 export ZINDREL_VAR=$var

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # slow_attack.py: slow clients against the score service on loopback while an
 # honest client lists and submits beside them:
-#   slow_attack.py PORT SLOW_CLIENTS SECONDS KEY
+#   slow_attack.py PORT SLOW_CLIENTS SECONDS KEY [ACKNOWLEDGED]
 # Holds SLOW_CLIENTS connections open, each sending a request head a byte a
 # second and opening a new one when the service closes it, for SECONDS. A
 # second process, the honest client, meanwhile reads the list and sends a
@@ -12,7 +12,8 @@
 # N requests, M of them answered 200 within the second; S the slowest
 # answer, G the longest time without a success, Q the 95th percentile of
 # the answers' times, in seconds; H the fewest slow connections open at once
-# after the first two seconds; L the last score the service accepted.
+# after the first two seconds; L the last score the service accepted. The
+# scores it accepted go to the file ACKNOWLEDGED, one a line, if given.
 import hashlib
 import os
 import resource
@@ -89,7 +90,7 @@ def exchange(port, request):
     return int(line[1]) if len(line) >= 2 and line[1].isdigit() else None
 
 
-def honest(port, seconds, key):
+def honest(port, seconds, key, acknowledged):
     times, ok, total, last, score = [], 0, 0, 0, 0
     start = time.monotonic()
     last_success, gap = start, 0.0
@@ -115,6 +116,7 @@ def honest(port, seconds, key):
             last_success = now
             if submitting:
                 last = score
+                acknowledged.append(score)
         time.sleep(PAUSE)
     gap = max(gap, time.monotonic() - last_success)
     times.sort()
@@ -136,7 +138,11 @@ def main():
         os._exit(0)
     os.close(write_end)
     os.read(read_end, 1)  # the slow clients are connected first
-    total, ok, slowest, gap, p95, last = honest(port, seconds, key)
+    acknowledged = []
+    total, ok, slowest, gap, p95, last = honest(port, seconds, key, acknowledged)
+    if len(sys.argv) > 5:
+        with open(sys.argv[5], 'w') as out:
+            out.writelines('%d\n' % score for score in acknowledged)
     os.waitpid(attacker, 0)
     held = int(os.read(read_end, 64) or b'0')
     print('honest %d ok %d percent %.1f slowest %.3f gap %.3f p95 %.3f held %d last %d'
