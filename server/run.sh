@@ -86,7 +86,7 @@ fi
 # left behind by a killed master end with it
 start_fpm() {
     rm -f "$socket"
-    setsid "$fpm" -F -y "$run/php-fpm.conf" &
+    setsid "$fpm" --nodaemonize --force-stderr -y "$run/php-fpm.conf" &
     fpm_pid=$!
 }
 
@@ -97,12 +97,12 @@ start_nginx() {
 
 # nginx answers 502 for as long as the pool does not listen: it starts once
 # the socket is there, so that a client which finds the port open finds the
-# service too. 30 s at the most.
+# service too. 30 s at the most; false when php-fpm ended.
 wait_for_socket() {
     local i
     for ((i = 0; i < 300; i++)); do
         [ -S "$socket" ] && return 0
-        kill -0 "$fpm_pid" 2>/dev/null || return 0
+        kill -0 "$fpm_pid" 2>/dev/null || return 1
         sleep 0.1
     done
 }
@@ -129,11 +129,11 @@ stop() {
 trap stop EXIT INT TERM
 
 start_fpm
-wait_for_socket
+wait_for_socket || fail "php-fpm did not start"
 start_nginx
 echo "score service on http://$listen/Zindrel/highscores.txt (state in $var)"
 while :; do
     sleep 0.5 & wait $!
-    kill -0 "$fpm_pid" 2>/dev/null || { stop_group "$fpm_pid"; start_fpm; wait_for_socket; }
+    kill -0 "$fpm_pid" 2>/dev/null || { stop_group "$fpm_pid"; start_fpm; wait_for_socket || true; }
     kill -0 "$nginx_pid" 2>/dev/null || { stop_group "$nginx_pid"; start_nginx; }
 done
