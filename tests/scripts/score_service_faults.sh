@@ -58,6 +58,8 @@ check_hostile_requests() {
     for i in $(seq 20); do requests+=("$huge"); done
     [ "$(send_raw "${requests[@]}" | sort -u)" = "HTTP/1.1 413 Request Entity Too Large" ] ||
         fail "a body announced in gigabytes was not refused"
+    expect_refused "body of 5 KiB" "HTTP/1.1 413 Request Entity Too Large" \
+        'POST /Zindrel/submit.php HTTP/1.1\r\nHost: x\r\nContent-Length: 5120\r\n\r\nname=a'
     expect_refused "23-digit length" "HTTP/1.1 400 Bad Request" "$digits23"
     expect_refused "chunk of 2^64 bytes" "HTTP/1.1 400 Bad Request" \
         'POST /Zindrel/submit.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n'

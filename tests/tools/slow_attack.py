@@ -8,11 +8,12 @@
 # signed submission in turn ("Honest", scores 1, 2, ...), each on a
 # connection of its own and given one second for the whole exchange.
 # Prints one line:
-#   honest N ok M percent P slowest S gap G p95 Q held H last L
+#   honest N ok M percent P slowest S gap G p95 Q held H last L dropped D
 # N requests, M of them answered 200 within the second; S the slowest
 # answer, G the longest time without a success, Q the 95th percentile of
 # the answers' times, in seconds; H the fewest slow connections open at once
-# after the first two seconds; L the last score the service accepted. The
+# after the first two seconds; L the last score the service accepted; D the
+# slow connections the service closed or answered. The
 # scores it accepted go to the file ACKNOWLEDGED, one a line, if given.
 import hashlib
 import os
@@ -30,6 +31,7 @@ HEAD = b'POST /Zindrel/submit.php HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n'
 def slow_clients(port, count, seconds, report):
     sel = selectors.DefaultSelector()
     sent = {}
+    dropped = 0
 
     def open_one():
         s = socket.socket()
@@ -51,6 +53,7 @@ def slow_clients(port, count, seconds, report):
     while time.monotonic() - start < seconds:
         for key, _ in sel.select(timeout=max(0.0, next_tick - time.monotonic())):
             close(key.fileobj)  # an answer or a close: the service let go of it
+            dropped += 1
             open_one()
         if time.monotonic() < next_tick:
             continue
@@ -66,7 +69,7 @@ def slow_clients(port, count, seconds, report):
             os.write(report, b'r')  # every slow client has had its first byte sent
         if time.monotonic() - start > 2:
             fewest = min(fewest, sum(1 for n in sent.values() if n > 0))
-    os.write(report, b'%d\n' % fewest)
+    os.write(report, b'%d %d\n' % (fewest, dropped))
 
 
 def exchange(port, request):
@@ -144,9 +147,9 @@ def main():
         with open(sys.argv[5], 'w') as out:
             out.writelines('%d\n' % score for score in acknowledged)
     os.waitpid(attacker, 0)
-    held = int(os.read(read_end, 64) or b'0')
-    print('honest %d ok %d percent %.1f slowest %.3f gap %.3f p95 %.3f held %d last %d'
-          % (total, ok, 100.0 * ok / max(1, total), slowest, gap, p95, held, last))
+    held, dropped = (int(n) for n in (os.read(read_end, 64) or b'0 0').split())
+    print('honest %d ok %d percent %.1f slowest %.3f gap %.3f p95 %.3f held %d last %d dropped %d'
+          % (total, ok, 100.0 * ok / max(1, total), slowest, gap, p95, held, last, dropped))
 
 
 if __name__ == '__main__':
