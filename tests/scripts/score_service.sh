@@ -63,7 +63,7 @@ start_service() {
     python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
         "$source_dir/server/run.sh" "$port" >"$work/service.log" 2>&1 &
     service_pid=$!
-    started+=($service_pid)
+    started+=("$service_pid")
     wait_for_port "$port"
     server=127.0.0.1:$port
 }

@@ -36,7 +36,7 @@ run=$ZINDREL_VAR/run
 python3 "$source_dir/tests/tools/slow_attack.py" "${server#*:}" 0 $SECONDS_OF_SUBMITTING "$ZINDREL_SECRET" \
     "$work/acknowledged" >"$work/honest.out" &
 honest=$!
-started+=($honest)
+started+=("$honest")
 kill_round "a php-fpm worker" "$(pgrep -P "$(cat "$run/php-fpm.pid")" | head -n 1)"
 kill_round "the php-fpm master" "$(cat "$run/php-fpm.pid")"
 kill_round "an nginx worker" "$(pgrep -P "$(cat "$run/nginx.pid")" | head -n 1)"
