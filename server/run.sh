@@ -120,13 +120,15 @@ stop_group() {
     wait "$pid" 2>/dev/null || true
 }
 
+# ends with status $1: 0 when asked to stop
 stop() {
     trap - EXIT INT TERM
     [ -z "${nginx_pid:-}" ] || stop_group "$nginx_pid"
     [ -z "${fpm_pid:-}" ] || stop_group "$fpm_pid"
-    exit 0
+    exit "$1"
 }
-trap stop EXIT INT TERM
+trap 'stop $?' EXIT
+trap 'stop 0' INT TERM
 
 start_fpm
 wait_for_socket || fail "php-fpm did not start"
