@@ -249,17 +249,6 @@ function signature_matches(string $secret, string $name, string $score, $sign): 
         && hash_equals(sha1($secret . ' ' . $score . ' ' . $name), $sign);
 }
 
-// GET /Zindrel/highscores.txt (under the built-in server; nginx serves the file itself)
-function handle_list(): void
-{
-    if ($_SERVER['REQUEST_METHOD'] !== 'GET' && $_SERVER['REQUEST_METHOD'] !== 'HEAD') {
-        reply(405, "Method Not Allowed\n", ['Allow: GET, HEAD']);
-        return;
-    }
-    $text = @file_get_contents(list_path());
-    reply(200, $text === false ? '' : $text);
-}
-
 // POST /Zindrel/submit.php with name, score and sign
 function handle_submit(): void
 {

@@ -493,6 +493,9 @@ public:
         m_host = "127.0.0.1:" + std::to_string(port);
         std::string script = std::string(source) + "/server/run.sh";
         std::string log = m_var.file("service.log");
+        // run as root, the service's workers run as nobody, who must get through to its state
+        std::filesystem::permissions(m_var.path(), std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
         m_pid = fork();
         if (m_pid == 0) {
             setenv("ZINDREL_VAR", m_var.path().c_str(), 1);
@@ -502,13 +505,13 @@ public:
             execl("/bin/bash", "bash", script.c_str(), std::to_string(port).c_str(), (char*)nullptr);
             _exit(127);
         }
-        // bounded: 30 s for PHP to set up and listen
+        // bounded: 30 s for php-fpm and nginx to set up and listen
         for (int i = 0; i < 300 && !answers(port); i++)
             usleep(100000);
     }
     ~ScoreService()
     {
-        // run.sh ends its server's whole process group on TERM
+        // run.sh ends nginx and php-fpm with their workers on TERM
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);
     }

@@ -1,16 +1,17 @@
 #!/bin/bash
 # score_service.sh: the high-score service through the game's own client code:
 # signed submissions appear in the list, forged ones get 403 and store nothing,
-# bad names get 400, the list is the true top five, every reply has a length.
-# Run alone it tests the built-in server with SQLite (server/run.sh, what
-# ./play.sh starts); score_service_nginx.sh, score_service_pgsql.sh and
-# score_service_load.sh source it for the other setups.
+# bad names get 400, the list is the true top five (of two equal scores the
+# earlier first), every reply has a length. Run alone it tests nginx and
+# php-fpm with SQLite (server/run.sh, what ./play.sh starts);
+# score_service_pgsql.sh, score_service_load.sh, score_service_faults.sh and
+# score_service_attack.sh source it.
 set -euo pipefail
 
 source_dir=${ZINDREL_SOURCE:-$(pwd)}
 build_dir=${ZINDREL_BUILD:?ZINDREL_BUILD must name the build directory}
 work=$(mktemp -d /tmp/zindrel-score-XXXXXX)
-chmod 755 "$work"  # nginx, php-fpm and postgres may run as other users
+chmod 755 "$work"  # run as root, the service and postgres run as other users
 started=()         # pids of the processes this script started
 stoppers=()        # commands that stop what is not stopped by a pid
 
@@ -55,13 +56,31 @@ build_client() {
     [ -x "$client" ] || fail "the test client was not built: $client"
 }
 
-# the built-in server with the current settings, as ./play.sh starts it
-start_builtin() {
+# The service with the current settings, as ./play.sh starts it, with INT
+# not ignored (a script's background jobs ignore it, a terminal's do not).
+start_service() {
     port=$(free_port)
-    "$source_dir/server/run.sh" "$port" >"$work/service.log" 2>&1 &
-    started+=($!)
+    python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+        "$source_dir/server/run.sh" "$port" >"$work/service.log" 2>&1 &
+    service_pid=$!
+    started+=("$service_pid")
     wait_for_port "$port"
     server=127.0.0.1:$port
+}
+
+# Stop the service started last with signal $1 (INT is Ctrl-C's): it ends
+# within 30 s, and with it every process of nginx and php-fpm, each of which
+# runs in the session of its master.
+expect_stopped_by() {
+    local signal=$1 masters master
+    masters=$(cat "$ZINDREL_VAR/run/nginx.pid" "$ZINDREL_VAR/run/php-fpm.pid") || fail "no pid files in $ZINDREL_VAR/run"
+    kill -"$signal" "$service_pid"
+    for _ in $(seq 300); do kill -0 "$service_pid" 2>/dev/null || break; sleep 0.1; done
+    ! kill -0 "$service_pid" 2>/dev/null || fail "run.sh did not end on $signal"
+    wait "$service_pid" || fail "run.sh ended with status $? on $signal"
+    for master in $masters; do
+        ! ps -e -o sid= | grep -qx " *$master" || fail "processes of session $master were left behind on $signal"
+    done
 }
 
 stats() {
@@ -78,12 +97,6 @@ raw_headers() {
     exec 3<&-
 }
 
-expect_list() {
-    local expected=$1 got
-    got=$("$client" list "$server" 2>>"$work/client.log") || fail "list: $got"
-    [ "$got" = "$expected" ] || fail "list is"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
-}
-
 # five list entries as the client shows them: "score<TAB>name" pairs, then "0 ?"
 entries() {
     local n=0 line
@@ -92,6 +105,20 @@ entries() {
         n=$((n + 1))
     done
     for ((; n < 5; n++)); do printf '0\t?\n'; done
+}
+
+# The list is these "score name" lines, best first: the whole file the
+# service sends, byte for byte, and the entries the game's client reads.
+expect_list() {
+    local expected got
+    printf '%s\n' "$@" | sed '/^$/d' >"$work/list.expected"
+    php -r '$t = @file_get_contents("http://$argv[1]/Zindrel/highscores.txt"); if ($t === false) exit(1); echo $t;' \
+        "$server" >"$work/list.got" || fail "the list file could not be read"
+    cmp -s "$work/list.expected" "$work/list.got" ||
+        fail "the list file is"$'\n'"$(cat -A "$work/list.got")"$'\n'"expected"$'\n'"$(cat -A "$work/list.expected")"
+    expected=$(entries "$@")
+    got=$("$client" list "$server" 2>>"$work/client.log") || fail "list: $got"
+    [ "$got" = "$expected" ] || fail "list is"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
 }
 
 expect_submit() {
@@ -123,12 +150,12 @@ check_service() {
     local before name score i
     declare -A best=()
 
-    expect_list "$(entries)"
+    expect_list
     expect_status "empty list" 200 "$(raw_headers GET Zindrel/highscores.txt)"
 
     expect_submit accepted "$ZINDREL_SECRET" 1500 "Jo Do"
     best["Jo Do"]=1500
-    expect_list "$(entries "1500 Jo Do")"
+    expect_list "1500 Jo Do"
 
     # refused submissions: the game shows the service's answer, nothing is stored
     before=$(stats)
@@ -148,7 +175,7 @@ check_service() {
         "$(raw_headers POST Zindrel/submit.php "name=Eve&score=2147483648&sign=$(sign "$ZINDREL_SECRET" 2147483648 Eve)")"
     expect_status "submission by GET" 405 "$(raw_headers GET Zindrel/submit.php)"
     expect_status "unknown path" 404 "$(raw_headers GET Zindrel/other.txt)"
-    expect_list "$(entries "1500 Jo Do")"
+    expect_list "1500 Jo Do"
     [ "$(stats)" = "$before" ] || fail "a refused submission was stored"
 
     # a repeat changes nothing; a lower score is kept but does not replace the best
@@ -161,7 +188,12 @@ check_service() {
     best[$'J\xe4rvi']=1200
     expect_submit accepted "$ZINDREL_SECRET" 7 "$(printf 'n%.0s' {1..64})"
     best["$(printf 'n%.0s' {1..64})"]=7
-    expect_list "$(entries "1500 Jo Do" $'1200 J\xe4rvi' "7 $(printf 'n%.0s' {1..64})")"
+    expect_list "1500 Jo Do" $'1200 J\xe4rvi' "7 $(printf 'n%.0s' {1..64})"
+
+    # of two equal scores the one reached first ranks higher, whatever the names
+    expect_submit accepted "$ZINDREL_SECRET" 1200 "Abe"
+    best["Abe"]=1200
+    expect_list "1500 Jo Do" $'1200 J\xe4rvi' "1200 Abe" "7 $(printf 'n%.0s' {1..64})"
 
     # many players, each with several scores: the list is the true top five
     RANDOM=7
@@ -173,7 +205,7 @@ check_service() {
     done
     local top=()
     mapfile -t top < <(for name in "${!best[@]}"; do echo "${best[$name]} $name"; done | sort -k1,1nr | head -n 5)
-    expect_list "$(entries "${top[@]}")"
+    expect_list "${top[@]}"
     expect_status "full list" 200 "$(raw_headers GET Zindrel/highscores.txt)"
     expect_status "accepted submission" 200 \
         "$(raw_headers POST Zindrel/submit.php "name=Jo%20Do&score=1500&sign=$(sign "$ZINDREL_SECRET" 1500 "Jo Do")")"
@@ -181,7 +213,8 @@ check_service() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     build_client
-    start_builtin
+    start_service
     check_service
-    echo "score service (built-in server, SQLite): ok"
+    expect_stopped_by INT
+    echo "score service (nginx + php-fpm, SQLite): ok"
 fi

@@ -2,11 +2,11 @@
 # score_service_load.sh: load on loopback, bounded in count and time: 200
 # signed submissions from 20 concurrent clients while 4 others keep reading
 # the list. Every submission must be stored, the final list must be the true
-# top five, and no read may see a torn, shrunken or stale list. Runs on the
-# built-in server (what ./play.sh starts) and on nginx + php-fpm (production),
-# both with SQLite, and prints submissions and list reads per second.
-# shellcheck source=score_service_nginx.sh
-source "$(dirname "${BASH_SOURCE[0]}")/score_service_nginx.sh" || exit 1
+# top five, and no read may see a torn, shrunken or stale list. Runs on
+# server/run.sh (nginx + php-fpm, as ./play.sh and production have it) with
+# SQLite, and prints submissions and list reads per second.
+# shellcheck source=score_service.sh
+source "$(dirname "${BASH_SOURCE[0]}")/score_service.sh" || exit 1
 
 SUBMITTERS=20
 PER_SUBMITTER=10
@@ -18,7 +18,7 @@ now() {
 }
 
 # $SUBMITTERS files of "score name" lines, every (name, score) pair distinct,
-# and the true top five of them in $work/expected
+# and the true top five of them in $top
 make_load() {
     local i j score name
     declare -A best=()
@@ -31,9 +31,7 @@ make_load() {
             if [ "${best[$name]:-0}" -lt "$score" ]; then best[$name]=$score; fi
         done >"$work/load$i.txt"
     done
-    local top=()
     mapfile -t top < <(for name in "${!best[@]}"; do echo "${best[$name]} $name"; done | sort -k1,1nr | head -n 5)
-    entries "${top[@]}" >"$work/expected"
 }
 
 # the load against $server, which must be empty; prints the rates under $1
@@ -64,7 +62,7 @@ run_load() {
         reads=$((reads + $(cut -d' ' -f2 "$work/reader$i.out")))
     done
     [ "$(stats | head -n 1)" = "submissions $((SUBMITTERS * PER_SUBMITTER))" ] || fail "$label: stored $(stats)"
-    expect_list "$(cat "$work/expected")"
+    expect_list "${top[@]}"
 
     awk -v label="$label" -v n=$((SUBMITTERS * PER_SUBMITTER)) -v reads=$reads \
         -v start="$start" -v end="$end" -v stop="$stop_time" 'BEGIN {
@@ -76,10 +74,5 @@ run_load() {
 build_client
 make_load
 
-start_builtin
-run_load "built-in server, SQLite"
-
-export ZINDREL_VAR=$work/var-nginx
-mkdir -p "$ZINDREL_VAR"
-start_nginx_fpm
+start_service
 run_load "nginx + php-fpm, SQLite"

@@ -33,9 +33,9 @@ start_postgres() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     build_client
     start_postgres
-    start_builtin
+    start_service
     check_service
     # the scores are in PostgreSQL, not in a local SQLite file
     [ ! -e "$ZINDREL_VAR/scores.sqlite" ] || fail "an SQLite database was created"
-    echo "score service (built-in server, PostgreSQL): ok"
+    echo "score service (nginx + php-fpm, PostgreSQL): ok"
 fi

@@ -36,6 +36,7 @@ W=1024 H=768             # the window "-window" asks for
 SECRET="Soak-k3y"        # the signing key the game and the score service share
 
 work=$(mktemp -d)
+chmod 711 "$work"  # run as root, the score service's workers run as nobody
 xvfb_pid="" game_pid="" service_pid=""
 cleanup() {
     if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then

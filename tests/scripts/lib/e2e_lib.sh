@@ -21,6 +21,7 @@ xvfb_pid="" game_pid="" service_pid=""
 # that was started is ended, by pid, when the script exits
 e2e_init() {
     work=$(mktemp -d)
+    chmod 711 "$work"  # run as root, the score service's workers run as nobody
     home="$work/home"
     mkdir -p "$home"
     trap e2e_cleanup EXIT
