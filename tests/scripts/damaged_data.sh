@@ -2,7 +2,8 @@
 # The real game started on a copy of its data with one file damaged at a time:
 # a cut or broken model or material library ends the game through its one
 # fatal-error line, naming the file and the line, with status 1 (never an
-# abort); mono music plays on, and the game still quits normally.
+# abort); mono music plays on, and the game still quits normally, at once
+# even when its music is 64 MiB of junk.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
@@ -105,5 +106,28 @@ status=0
 wait_exit || status=$?
 [ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
 ! grep -q "ERROR" "$work/err.txt" "$work/out.txt" || fail "$what: an error was reported"
+echo "ok: $what"
+
+# Junk as music: 64 MiB in which every byte looks like a frame header. The
+# audio callback searches it a share at a time, so the audio lock is free
+# within a callback and Escape quits at once; searched whole under the lock,
+# quitting waited 11 s and more.
+what="junk music"
+data="$ZINDREL_SOURCE/data"
+fresh_copy
+data="$work/run"
+head -c $((64 << 20)) /dev/zero | tr '\0' '\377' >"$work/run/lobby.mp3"
+start_game 127.0.0.1:1
+wait_line "playing: lobby.mp3"
+sleep 1  # about ten audio callbacks into the junk
+kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended while the music played"
+quit_started=$(date +%s%N)
+press Escape
+status=0
+wait_exit || status=$?
+quit_ms=$((($(date +%s%N) - quit_started) / 1000000))
+[ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
+echo "$what: quit in $quit_ms ms"
+[ "$quit_ms" -lt 5000 ] || fail "$what: quitting took $quit_ms ms"
 echo "ok: $what"
 echo "damaged data files ok"
