@@ -12,8 +12,8 @@
 
 namespace {
 
-const int CALLBACKS = 40;         // about four seconds of sound
-const int CALLBACK_BYTES = 16384; // 4096 stereo frames of 16 bits
+const int CALLBACKS = 40;          // about four seconds of sound
+const int CALLBACK_BYTES = 16384;  // 4096 stereo frames of 16 bits
 
 }  // namespace
 

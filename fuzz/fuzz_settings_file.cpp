@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     text.append(PAD_STEP * (data[1] % (PAD_STEPS + 1)), '#');
     // a fresh home directory for each input, inside the scratch one
-    std::string stored = write_scratch_file("stored.cfg", reinterpret_cast<const uint8_t*>(text.data()),
-                                            text.size());
+    std::string stored =
+        write_scratch_file("stored.cfg", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (stored.empty())
         return 0;
     std::string home = std::string(scratch::directory) + "/home";
@@ -46,16 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setenv("HOME", home.c_str(), 1);
     bool made = true;
     switch (form) {
-    case FILE_ITSELF: made = rename(stored.c_str(), path.c_str()) == 0; break;
-    case LINK_TO_FILE: made = symlink(stored.c_str(), path.c_str()) == 0; break;
-    case DANGLING_LINK: made = symlink((home + "/missing/x.cfg").c_str(), path.c_str()) == 0; break;
-    case DIRECTORY: made = mkdir(path.c_str(), 0700) == 0; break;
-    case FIFO: made = mkfifo(path.c_str(), 0600) == 0; break;
-    case LINK_LOOP:
-        made = symlink((home + "/loop").c_str(), path.c_str()) == 0 &&
-               symlink(path.c_str(), (home + "/loop").c_str()) == 0;
-        break;
-    case FORMS: break;
+        case FILE_ITSELF:
+            made = rename(stored.c_str(), path.c_str()) == 0;
+            break;
+        case LINK_TO_FILE:
+            made = symlink(stored.c_str(), path.c_str()) == 0;
+            break;
+        case DANGLING_LINK:
+            made = symlink((home + "/missing/x.cfg").c_str(), path.c_str()) == 0;
+            break;
+        case DIRECTORY:
+            made = mkdir(path.c_str(), 0700) == 0;
+            break;
+        case FIFO:
+            made = mkfifo(path.c_str(), 0600) == 0;
+            break;
+        case LINK_LOOP:
+            made = symlink((home + "/loop").c_str(), path.c_str()) == 0 &&
+                   symlink(path.c_str(), (home + "/loop").c_str()) == 0;
+            break;
+        case FORMS:
+            break;
     }
     if (!made)
         return 0;

@@ -341,7 +341,8 @@ TEST(HttpReply, HeaderBytesThatATerminalWouldObeyAreLoggedAsEscapes)
     std::string page = get_page(peer.host(), "Zindrel/highscores.txt", "");
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(page, "ok");
-    EXPECT_NE(log.find("\nheaders: " + logged + "Content-Length: 2\r\n\r\n\nHTTP reply length 2\n"), std::string::npos)
+    EXPECT_NE(log.find("\nheaders: " + logged + "Content-Length: 2\r\n\r\n\nHTTP reply length 2\n"),
+              std::string::npos)
         << log;
 }
 

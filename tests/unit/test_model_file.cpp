@@ -344,9 +344,12 @@ TEST(ModelFile, GlowingTrianglesClusterAsTheOneByOneSearchDoes)
         double jitter;
     };
     const Scatter scatters[] = {
-        {"ties on a 600 lattice", 600, 6000, 0},  {"cube edges on a 1000 lattice", 1000, 8000, 0},
-        {"clumps", 0, 5000, 400},                 {"sparse box", 0, 40000, 0},
-        {"huge coordinates", 0, 3e37, 0},         {"crossing 2000 edges", 2000, 6000, 1},
+        {"ties on a 600 lattice", 600, 6000, 0},
+        {"cube edges on a 1000 lattice", 1000, 8000, 0},
+        {"clumps", 0, 5000, 400},
+        {"sparse box", 0, 40000, 0},
+        {"huge coordinates", 0, 3e37, 0},
+        {"crossing 2000 edges", 2000, 6000, 1},
         {"dragging chains", -1, 5000, 0},
     };
     const int CHAINS = 5;
@@ -372,7 +375,8 @@ TEST(ModelFile, GlowingTrianglesClusterAsTheOneByOneSearchDoes)
                 chain_mean[chain] = (chain_mean[chain] * n + p[0]) / (n + 1);
             }
             for (int corner = 0; corner < 3; corner++)
-                obj += strf("v %.9g %.9g %.9g\n", p[0] + jitter(random), p[1] + jitter(random), p[2] + jitter(random));
+                obj += strf("v %.9g %.9g %.9g\n", p[0] + jitter(random), p[1] + jitter(random),
+                            p[2] + jitter(random));
             obj += strf("f %d %d %d\n", 3 * i + 1, 3 * i + 2, 3 * i + 3);
         }
         TempDir dir;
