@@ -1,11 +1,13 @@
 // bench_models.cpp: reading the shipped models without a display: the parse of
 // a model file held in memory, and the whole read (file, libraries, groups and
 // lights) that Model::load does before it uploads. The data files come from
-// ZINDREL_DATA, else the repository's data/.
+// ZINDREL_DATA, else the repository's data/. Also a model of one glowing
+// material whose triangles lie apart, each its own light, at growing counts.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -50,5 +52,43 @@ void BM_ReadModel(benchmark::State& state)
     state.SetLabel(name);
 }
 BENCHMARK(BM_ReadModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Triangles 1500 units apart on a cube lattice: each starts a light of its own,
+// the most lights a glowing model can have.
+void BM_ReadGlowingModel(benchmark::State& state)
+{
+    int count = int(state.range(0));
+    char dir[] = "/tmp/zindrel-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    // the library is named relative to the directory the model is read in
+    FILE* file = chdir(dir) == 0 ? fopen("glow.obj", "w") : nullptr;
+    FILE* library = fopen("glow.mtl", "w");
+    if (!file || !library) {
+        state.SkipWithError("cannot write the model");
+        return;
+    }
+    fprintf(library, "newmtl glow\nKd 1 0.5 0.25\nbloom 3\n");
+    fclose(library);
+    fprintf(file, "mtllib glow.mtl\nusemtl glow\n");
+    int side = 1;
+    while (side * side * side < count)
+        side++;
+    for (int i = 0; i < count; i++) {
+        int x = i % side * 1500, y = i / side % side * 1500, z = i / (side * side) * 1500;
+        fprintf(file, "v %d %d %d\nv %d %d %d\nv %d %d %d\n", x, y, z, x + 1, y, z, x, y + 1, z);
+        fprintf(file, "f %d %d %d\n", 3 * i + 1, 3 * i + 2, 3 * i + 3);
+    }
+    fclose(file);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_model("glow.obj"));
+    state.counters["lights"] = double(count);
+    remove("glow.obj");
+    remove("glow.mtl");
+    rmdir(dir);
+}
+BENCHMARK(BM_ReadGlowingModel)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,8 +14,10 @@
 
 namespace scratch {
 
-// a plain array: exit handlers run after the destructors of statics made later
-inline char directory[] = "/tmp/zindrel_fuzz.XXXXXX";
+// A plain array: exit handlers run after the destructors of statics made
+// later. No dot in it: the picture reader picks its decoder from the first dot
+// of the path, which must be the one of the file name.
+inline char directory[] = "/tmp/zindrel_fuzz_XXXXXX";
 
 inline void remove_directory()
 {

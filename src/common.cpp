@@ -409,6 +409,17 @@ bool link_target(std::string path, std::string& target)
     return false;
 }
 
+// Whether a save may put a new file in target's place: the files a load
+// refuses are not ours to overwrite, and renaming over a device or a FIFO
+// would swap a system file for a text file when run as root.
+bool replaceable(const std::string& target)
+{
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && info.st_size <= off_t(MAX_SETTINGS_SIZE);
+}
+
 // the permissions the replaced file had, or those a new file gets
 mode_t settings_mode(const std::string& target)
 {
@@ -489,7 +500,7 @@ void save_settings()
     for (const Setting* s = setting_list; s->flag; s++)
         text += strf("%s %s\n", s->key, *s->flag ? "yes" : "no");
     std::string target;
-    if (!link_target(path, target) || !replace_file(target, text))
+    if (!link_target(path, target) || !replaceable(target) || !replace_file(target, text))
         fprintf(stderr, "WARNING: Unable to save settings to %s\n", path.c_str());
 }
 

@@ -80,7 +80,8 @@ void load_settings();
 void apply_settings_text(const std::string& text);
 // Write every switch; a file that cannot be written only warns. The old file
 // is replaced in one step, so a failed write never loses it; a settings file
-// that is a symbolic link keeps its link and its target is replaced.
+// that is a symbolic link keeps its link and its target is replaced. A target
+// that is not a regular file of at most 64 KiB is left alone (warned).
 void save_settings();
 // set a switch and apply it at once (music off stops the music)
 void set_setting(const Setting* setting, bool value);

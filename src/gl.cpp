@@ -368,6 +368,11 @@ void load_png(Bitmap* out, const char* path, bool pixels)
         picture_error("Damaged PNG: ", path);
 }
 
+// bytes libjpeg may allocate for one picture: a progressive picture keeps
+// every coefficient, 2 bytes a sample, and the largest has 4 full-size
+// components; the rest is room for its working rows
+const long MAX_JPEG_MEMORY = 2L * 4 * MAX_PICTURE_SIDE * MAX_PICTURE_SIDE + 16L * 1024 * 1024;
+
 struct JpegErrorManager {
     jpeg_error_mgr standard;  // first, so that libjpeg's pointer to it points to the whole
     jmp_buf recovery;
@@ -396,19 +401,18 @@ struct JpegReader {
 };
 
 // As with libpng: these hold no C++ objects, so the error jump skips no destructor.
-// Without the pixels only the output size is worked out: a progressive
-// picture would otherwise be decoded whole as decompression starts.
-bool start_jpeg(JpegReader* reader, FILE* file, bool pixels)
+// Only the header is read and the output size worked out: a progressive
+// picture is decoded whole as decompression starts, so its sides are checked
+// before that.
+bool start_jpeg(JpegReader* reader, FILE* file)
 {
     if (setjmp(reader->errors.recovery))
         return false;
     jpeg_create_decompress(&reader->cinfo);
+    reader->cinfo.mem->max_memory_to_use = MAX_JPEG_MEMORY;
     jpeg_stdio_src(&reader->cinfo, file);
     jpeg_read_header(&reader->cinfo, TRUE);
-    if (pixels)
-        jpeg_start_decompress(&reader->cinfo);
-    else
-        jpeg_calc_output_dimensions(&reader->cinfo);
+    jpeg_calc_output_dimensions(&reader->cinfo);
     return true;
 }
 
@@ -417,6 +421,7 @@ bool read_jpeg_rows(JpegReader* reader, unsigned char** rows)
     if (setjmp(reader->errors.recovery))
         return false;
     jpeg_decompress_struct* cinfo = &reader->cinfo;
+    jpeg_start_decompress(cinfo);
     while (cinfo->output_scanline < cinfo->output_height)
         jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline,
                             cinfo->output_height - cinfo->output_scanline);
@@ -428,7 +433,7 @@ void load_jpeg(Bitmap* out, const char* path, bool pixels)
 {
     PictureFile file = open_picture(path);
     JpegReader reader;
-    if (!start_jpeg(&reader, file.get(), pixels))
+    if (!start_jpeg(&reader, file.get()))
         picture_error("Damaged JPEG: ", path);
     const jpeg_decompress_struct& cinfo = reader.cinfo;
     std::vector<unsigned char*> rows =

@@ -208,6 +208,26 @@ std::string read_body(int fd, const std::string& reply, size_t header_end, long 
     return cut_body(body, length);
 }
 
+// Header bytes as they may reach a terminal: printable ASCII, tabs and the
+// CR LF line ends as they came, every other byte as \xNN, so that an escape
+// sequence a server sends is shown, never obeyed.
+std::string printable_headers(const std::string& block)
+{
+    std::string shown;
+    for (size_t i = 0; i < block.size(); i++) {
+        unsigned char c = block[i];
+        if (block.compare(i, 2, "\r\n") == 0) {
+            shown += "\r\n";
+            i++;
+        } else if ((c >= 0x20 && c < 0x7f) || c == '\t') {
+            shown += char(c);
+        } else {
+            shown += strf("\\x%02x", c);
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 bool split_host(const std::string& host, std::string& name, int& port)
@@ -309,7 +329,7 @@ std::string get_page(const std::string& host, const std::string& path, const std
 
         std::string reply;
         size_t header_end = read_header_block(conn.fd, reply, deadline);
-        printf("headers: %s\n", reply.substr(0, header_end).c_str());
+        printf("headers: %s\n", printable_headers(reply.substr(0, header_end)).c_str());
         long long length = parse_header_block(reply, header_end);
         printf("HTTP reply length %d\n", int(length));
 

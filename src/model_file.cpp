@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -22,6 +23,10 @@ const float CORNER_WEIGHT = 0.3333f;
 const double CENTER_WEIGHT = 0.3333;
 // squared world units: a triangle within 1000 units of a light joins it
 const float LIGHT_JOIN_RANGE2 = 1000000;
+// world units: the side of the cubes lights are looked up by, twice the join range
+const double LIGHT_CELL_SIDE = 2000;
+// cubes from the origin along an axis; lights farther out share the outermost
+const int64_t MAX_CELL = (int64_t(1) << 20) - 2;
 // bytes of a material or file name; longer ones are damage, not names
 const size_t MAX_NAME = 255;
 // bytes read from a file at a time
@@ -318,19 +323,85 @@ vec3 light_mean(const Light& light)
     return light.pos * float(1.0 / light.num_faces);
 }
 
-// the light whose mean lies nearest to c and within range; earlier lights win ties
-Light* nearest_light(std::list<Light>& lights, const vec3& c)
+float distance2(const Light& light, const vec3& c)
 {
-    float best = LIGHT_JOIN_RANGE2;
-    Light* nearest = nullptr;
-    for (Light& light : lights) {
-        vec3 d = light_mean(light) - c;
-        float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (d2 < best) {
-            best = d2;
-            nearest = &light;
-        }
+    vec3 d = light_mean(light) - c;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// The lights of one group, found through a grid of cubes keyed by the cube
+// each light's mean lies in. A cube is twice the join range across, so a
+// centre within range of a mean lies in the mean's cube or one beside it,
+// even after rounding: a triangle looks at 27 cubes, not at every light.
+struct LightGrid {
+    std::vector<Light*> lights;  // in the order they were made: earlier lights win ties
+    std::vector<uint64_t> keys;  // each light's cube, NO_CELL while its mean is not finite
+    std::unordered_map<uint64_t, std::vector<size_t>> cells;
+};
+
+const uint64_t NO_CELL = UINT64_MAX;
+
+int64_t cell_coordinate(float x)
+{
+    double cell = std::floor(x / LIGHT_CELL_SIDE);
+    return int64_t(std::clamp(cell, -double(MAX_CELL), double(MAX_CELL)));
+}
+
+// cube coordinates one beyond MAX_CELL either way still fit their 21 bits
+uint64_t cell_key(int64_t x, int64_t y, int64_t z)
+{
+    const int64_t bias = MAX_CELL + 1;
+    return uint64_t(x + bias) | uint64_t(y + bias) << 21 | uint64_t(z + bias) << 42;
+}
+
+bool is_finite(const vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Put light i in the cube of its mean. A mean that is not finite is out of
+// range of every centre, so such a light is in no cube.
+void place_light(LightGrid& grid, size_t i)
+{
+    vec3 m = light_mean(*grid.lights[i]);
+    uint64_t key =
+        is_finite(m) ? cell_key(cell_coordinate(m.x), cell_coordinate(m.y), cell_coordinate(m.z)) : NO_CELL;
+    uint64_t& old = grid.keys[i];
+    if (key == old)
+        return;
+    if (old != NO_CELL) {
+        std::vector<size_t>& cell = grid.cells[old];
+        *std::find(cell.begin(), cell.end(), i) = cell.back();
+        cell.pop_back();
     }
+    if (key != NO_CELL)
+        grid.cells[key].push_back(i);
+    old = key;
+}
+
+// the index of the light whose mean lies nearest to c and within range,
+// earlier lights winning ties; the count of lights when none is in range
+size_t nearest_light(const LightGrid& grid, const vec3& c)
+{
+    size_t nearest = grid.lights.size();
+    if (!is_finite(c))
+        return nearest;
+    int64_t x = cell_coordinate(c.x), y = cell_coordinate(c.y), z = cell_coordinate(c.z);
+    float best = LIGHT_JOIN_RANGE2;
+    for (int64_t dz = -1; dz <= 1; dz++)
+        for (int64_t dy = -1; dy <= 1; dy++)
+            for (int64_t dx = -1; dx <= 1; dx++) {
+                auto cell = grid.cells.find(cell_key(x + dx, y + dy, z + dz));
+                if (cell == grid.cells.end())
+                    continue;
+                for (size_t i : cell->second) {
+                    float d2 = distance2(*grid.lights[i], c);
+                    if (d2 < best || (d2 == best && i < nearest)) {
+                        best = d2;
+                        nearest = i;
+                    }
+                }
+            }
     return nearest;
 }
 
@@ -338,17 +409,22 @@ Light* nearest_light(std::list<Light>& lights, const vec3& c)
 // range or starts a new one. Positions stay sums until share_glow.
 void build_lights(ModelGroup& group)
 {
+    LightGrid grid;
     for (const Face& face : group.faces) {
         vec3 c = face_center(face);
-        Light* light = nearest_light(group.lights, c);
-        if (light) {
-            light->pos += c;
-            light->num_faces++;
+        size_t nearest = nearest_light(grid, c);
+        if (nearest < grid.lights.size()) {
+            grid.lights[nearest]->pos += c;
+            grid.lights[nearest]->num_faces++;
+            place_light(grid, nearest);
         } else {
             Light fresh;
             fresh.pos = c;
             fresh.num_faces = 1;
             group.lights.push_back(fresh);
+            grid.lights.push_back(&group.lights.back());
+            grid.keys.push_back(NO_CELL);
+            place_light(grid, grid.lights.size() - 1);
         }
     }
 }

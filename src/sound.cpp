@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -45,6 +46,13 @@ const float SECONDS_PER_FRAME = 0.000022675737f;              // seconds, 1 / 44
 // An effect is decoded whole and kept for the run: a file that decodes to more
 // than this is refused rather than allowed to take the handheld's memory.
 const size_t MAX_EFFECT_FRAMES = 60 * SAMPLE_RATE;            // sample frames, a minute
+// Bytes of a music file one callback may read. A callback plays four frames,
+// a few kilobytes; junk between frames is scanned under the audio lock, so a
+// long stretch of it is crossed a share per callback, in silence, instead of
+// holding the lock until the whole file has been searched.
+const size_t MUSIC_READ_PER_CALLBACK = 64 * 1024;
+// what Decoder::read returns when its reading allowance ran out before a frame
+const int NO_FRAME_YET = -1;
 
 // one effect being played
 struct Playing {
@@ -74,9 +82,15 @@ public:
     // the open file. Throws "Can not open: " + path, leaving no file open.
     void open(const char* path);
     void close();
-    // The next frame into out, interleaved; returns its channel count, 0 at the end.
+    // The next frame into out, interleaved; returns its channel count, 0 at the
+    // end, NO_FRAME_YET when the allowance ran out first (the next read goes on).
     int read(std::vector<short>& out);
     bool has_file() const { return file != nullptr; }
+    // whether a frame was decoded since the file was opened or rewound
+    bool found_frame() const { return decoded; }
+    // bytes the reads may take from the file from now on, about: a frame under way
+    // may take a window more; unlimited until this is called
+    void allow(size_t bytes) { allowance = bytes; }
 
 private:
     bool initialized = false;  // stream, frame and synth are set up
@@ -87,6 +101,8 @@ private:
     // file bytes not yet consumed, with room behind them for libmad's guard
     unsigned char buffer[WINDOW + MAD_BUFFER_GUARD];
     size_t length = 0;
+    size_t allowance = SIZE_MAX;
+    bool decoded = false;
 
     void finish_records();
     void open_file(const char* path);
@@ -116,21 +132,24 @@ void spread_mono(std::vector<short>& block)
         block[2 * i] = block[2 * i + 1] = block[i];
 }
 
-// Replace music_data with the next block, made stereo, from the top of the file at its end.
-void next_music_block()
+// Replace music_data with the next block, made stereo, from the top of the
+// file at its end. False when this callback's reading allowance is spent first.
+bool next_music_block()
 {
-    int channels = music.read(music_data);
-    if (channels == 0) {
+    int channels;
+    while ((channels = music.read(music_data)) == 0) {
+        // a file without a single frame would otherwise be rewound for ever
+        if (!music.found_frame())
+            throw std::runtime_error("no MP3 frame in music file");
         music.open(nullptr);
-        channels = music.read(music_data);
     }
-    // a file without a single frame would otherwise be rewound for ever under the lock
-    if (channels == 0)
-        throw std::runtime_error("no MP3 frame in music file");
+    if (channels == NO_FRAME_YET)
+        return false;
     // a mono file, or a mono frame in a stereo one, is heard on both sides
     if (channels == 1)
         spread_mono(music_data);
     music_pos = 0;
+    return true;
 }
 
 // Fill sums (left, right, ...) with the next frames of the music, zeros once it
@@ -140,8 +159,8 @@ void music_frames(int* sums, int frames)
     int f = 0;
     try {
         while (f < frames && music.has_file()) {
-            if (music_pos >= music_data.size())
-                next_music_block();
+            if (music_pos >= music_data.size() && !next_music_block())
+                break;
             int n = int(std::min<size_t>(frames - f, (music_data.size() - music_pos) / 2));
             const short* block = music_data.data() + music_pos;
             std::copy(block, block + 2 * n, sums + 2 * f);
@@ -231,6 +250,7 @@ void Decoder::open(const char* path)
     // Bytes left over from another file (or from the end of this one) would be
     // decoded first: old music after a switch, or a frame glued from two files.
     length = 0;
+    decoded = false;
     if (path)
         open_file(path);
     else
@@ -272,8 +292,11 @@ void Decoder::drop_consumed()
 // Top the window up from the file; returns how many bytes libmad may look at.
 size_t Decoder::refill()
 {
-    if (length < WINDOW)
-        length += fread(buffer + length, 1, WINDOW - length, file);
+    if (length < WINDOW) {
+        size_t got = fread(buffer + length, 1, WINDOW - length, file);
+        length += got;
+        allowance -= std::min(allowance, got);
+    }
     if (ferror(file))
         throw std::runtime_error("unable to read from file");
     if (!feof(file))
@@ -316,6 +339,8 @@ int Decoder::convert(std::vector<short>& out) const
 int Decoder::read(std::vector<short>& out)
 {
     for (;;) {
+        if (allowance == 0)
+            return NO_FRAME_YET;
         drop_consumed();
         size_t available = refill();
         // the guard alone would be skipped byte by byte for ever
@@ -340,6 +365,7 @@ int Decoder::read(std::vector<short>& out)
             continue;
         }
         mad_synth_frame(&synth, &frame);
+        decoded = true;
         if (synth.pcm.samplerate != SAMPLE_RATE)
             throw std::runtime_error("Invalid samplerate: " + std::to_string(synth.pcm.samplerate));
         return convert(out);
@@ -407,6 +433,7 @@ void fill_audio(void*, Uint8* stream, int len)
     }
     short* out = reinterpret_cast<short*>(stream);
     int frames = len / FRAME_BYTES;
+    music.allow(MUSIC_READ_PER_CALLBACK);
     int sums[2 * CHUNK];  // 32 bits, so that loud overlaps clip instead of wrapping
     for (int done = 0; done < frames; done += CHUNK) {
         int n = std::min(CHUNK, frames - done);

@@ -4,7 +4,9 @@
 #
 #   tools/fuzz.sh check               every target over its corpus for a fixed
 #                                     number of inputs (a regression check, about
-#                                     a minute with the build); status 1 on any finding
+#                                     a minute with the build), after checking that
+#                                     its corpus alone reaches the functions it is
+#                                     for; status 1 on any finding or miss
 #   tools/fuzz.sh run TARGET SECONDS [LIBFUZZER OPTIONS...]
 #                                     fuzz one target for that long; inputs that
 #                                     reach new code are kept in BUILD/corpus/TARGET
@@ -27,8 +29,25 @@ JOBS=${JOBS:-3}
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The functions each target is for: its seeds must reach every one, so that a
+# target which stops reaching its reader (a wrong file name, a guard that turns
+# every input away) fails the check instead of fuzzing something else.
+REACHES=(
+    "settings apply_settings_text"
+    "settings_file read_settings_file link_target replaceable replace_file"
+    "http_reply parse_reply header_block_end parse_header_block body_bytes_wanted"
+    "highscores parse_highscores"
+    "obj parse_obj"
+    "mtl parse_mtl"
+    "model read_model parse_obj parse_mtl finish_group build_lights nearest_light place_light share_glow"
+    "picture load_png read_png_rows load_jpeg start_jpeg read_jpeg_rows"
+    "mp3 load_mpeg"
+    "music play_music fill_audio music_frames next_music_block"
+    "label Text::init render_lines outline_label"
+)
+
 usage() {
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -59,13 +78,33 @@ fuzz() {
         -artifact_prefix="$BUILD/findings/$target/" "$@" "$scratch" "fuzz/corpus/$target"
 }
 
+# the functions of REACHES that the corpus of target $1 does not reach
+unreached() {
+    local target=$1 entry covered function
+    covered=$("$BUILD/fuzz/fuzz_$target" -runs=0 -print_coverage=1 "fuzz/corpus/$target" 2>&1 |
+        sed -n 's/^COVERED_FUNC: .* \([^ ]*(.*\) [^ ]*$/\1/p' | sed 's/(.*//; s/.*:://')
+    for entry in "${REACHES[@]}"; do
+        [ "${entry%% *}" = "$target" ] || continue
+        for function in ${entry#* }; do
+            function=${function##*::}
+            grep -qxF "$function" <<<"$covered" || echo "$function"
+        done
+        return 0
+    done
+    echo "(no entry in REACHES)"
+}
+
 check() {
-    local failed=0 target log
+    local failed=0 target log missed
     for target in $(targets); do
         log=$BUILD/logs/$target.log
         mkdir -p "$BUILD/logs"
         rm -rf "$BUILD/check/$target"
-        if fuzz "$target" "$BUILD/check/$target" -runs=$CHECK_RUNS -seed=$CHECK_SEED >"$log" 2>&1; then
+        missed=$(unreached "$target")
+        if [ -n "$missed" ]; then
+            echo "fuzz $target: its corpus does not reach:" $missed >&2
+            failed=1
+        elif fuzz "$target" "$BUILD/check/$target" -runs=$CHECK_RUNS -seed=$CHECK_SEED >"$log" 2>&1; then
             echo "fuzz $target: $(find "fuzz/corpus/$target" -type f | wc -l) seeds, $CHECK_RUNS inputs, no finding"
         else
             echo "fuzz $target: FINDING, log in $log" >&2

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <GLES/gl.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 namespace {
 
 using Textures = InTempDir;
+using TexturesDeathTest = InTempDir;
 
 int tex_parameter(GLenum name)
 {
@@ -225,6 +227,41 @@ TEST_F(Textures, PicturesLongerThanTheBoundFailBeforeTheirPixelsAreRead)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(checked, c.error ? c.error + path : "") << c.name;
     }
+}
+
+TEST_F(TexturesDeathTest, ProgressivePictureClaimingAHugeSideIsRefusedBeforeItsScansAreRead)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    // a 16 x 16 progressive picture whose frame header claims 32768 x 32768
+    std::string path = dir.file("huge.jpg");
+    write_jpeg(path, 16, 16, 1, pattern(16, 16, 1), true);
+    std::string bytes = file_bytes(path);
+    size_t frame = bytes.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos);
+    // after the marker: length (2 bytes), precision (1), height (2), width (2)
+    bytes.replace(frame + 5, 4, "\x80\x00\x80\x00", 4);
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    // Starting to decode it takes 2 GiB of coefficients at once; the child may
+    // grow by far less, so only a refusal from the header alone passes.
+    auto load_in_little_memory = [&path] {
+        long pages = 0;
+        if (FILE* statm = fopen("/proc/self/statm", "r")) {
+            if (fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(statm);
+        }
+        rlim_t room = rlim_t(pages) * sysconf(_SC_PAGESIZE) + 256 * 1024 * 1024;
+        rlimit limit = {room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(2);
+        std::string error = load_error(path);
+        fprintf(stderr, "%s\n", error.c_str());
+        std::_Exit(error == "Picture too large: " + path ? 0 : 1);
+    };
+    EXPECT_EXIT(load_in_little_memory(), testing::ExitedWithCode(0), "Picture too large");
 }
 
 TEST_F(Textures, GreyPictureBecomesAMipmappedAlphaTexture)

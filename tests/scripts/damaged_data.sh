@@ -3,7 +3,9 @@
 # a cut or broken model or material library ends the game through its one
 # fatal-error line, naming the file and the line, with status 1 (never an
 # abort); a model without triangles or a library without materials is no
-# damage; mono music plays on, and the game still quits normally.
+# damage; mono music plays on, and the game still quits normally, at once
+# even when its music is 64 MiB of junk, and leaves a FIFO or a device in the
+# settings file's place alone.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
@@ -126,4 +128,54 @@ run_to_menu
 sleep 2  # about twenty audio callbacks, each pulling music blocks
 kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended while the music played"
 quit_normally
+
+# Junk as music: 64 MiB in which every byte looks like a frame header. The
+# audio callback searches it a share at a time, so the audio lock is free
+# within a callback and Escape quits at once; searched whole under the lock,
+# quitting waited 11 s and more.
+what="junk music"
+data="$ZINDREL_SOURCE/data"
+fresh_copy
+data="$work/run"
+head -c $((64 << 20)) /dev/zero | tr '\0' '\377' >"$work/run/lobby.mp3"
+start_game 127.0.0.1:1
+wait_line "playing: lobby.mp3"
+sleep 1  # about ten audio callbacks into the junk
+kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended while the music played"
+quit_started=$(date +%s%N)
+press Escape
+status=0
+wait_exit || status=$?
+quit_ms=$((($(date +%s%N) - quit_started) / 1000000))
+[ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
+echo "$what: quit in $quit_ms ms"
+[ "$quit_ms" -lt 5000 ] || fail "$what: quitting took $quit_ms ms"
+echo "ok: $what"
+
+# Something else than a file where the settings file goes: a FIFO, and a link
+# to a null device of the test's own where one can be made. The game reads
+# neither, quits normally and leaves both as they were.
+data="$ZINDREL_SOURCE/data"
+settings="$home/.vrondel.cfg"
+for what in "a FIFO as the settings file" "a link to a device as the settings file"; do
+    rm -f "$settings"
+    if [ "$what" = "a FIFO as the settings file" ]; then
+        mkfifo "$settings"
+        kept() { [ -p "$settings" ]; }
+    else
+        mknod "$work/null" c 1 3 2>/dev/null || { echo "skipped: $what (no mknod here)"; continue; }
+        ln -s "$work/null" "$settings"
+        kept() { [ -L "$settings" ] && [ -c "$work/null" ]; }
+    fi
+    start_game 127.0.0.1:1
+    wait_line "playing: lobby.mp3"
+    press Escape
+    status=0
+    wait_exit || status=$?
+    [ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
+    kept || fail "$what: replaced by the save"
+    grep -qxF "WARNING: Unable to save settings to $settings" "$work/err.txt" || fail "$what: no warning"
+    echo "ok: $what"
+done
+rm -f "$settings"
 echo "damaged data files ok"

@@ -2,7 +2,8 @@
 # The real game against a hostile score service, and the end-game question
 # left open when a level ends: a list naming a player with 4.3 MB, a 500 whose
 # reason phrase is 4.3 MB and a list of five 12 KB names each leave the
-# high-score screen standing and the game running; Escape then F1 on the play
+# high-score screen standing and the game running; terminal escape sequences
+# in a reply's headers reach the log as \xNN text; Escape then F1 on the play
 # screen goes on to the level's result, not back to the main menu.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
@@ -33,6 +34,11 @@ $replies = [
             $body .= ($i * 100) . ' ' . str_repeat('W', 12000) . "\n";
         return "HTTP/1.1 200 OK\r\nContent-Length: " . strlen($body) . "\r\nConnection: close\r\n\r\n" . $body;
     },
+    'escapes' => function () {
+        $body = "1500 Ann\n";
+        return "HTTP/1.1 200 OK\r\nX-Title: \e]0;owned\x07\r\nX-Clear: \e[2J\r\nContent-Length: " . strlen($body) .
+            "\r\nConnection: close\r\n\r\n" . $body;
+    },
 ];
 $server = stream_socket_server('tcp://127.0.0.1:0');
 file_put_contents($argv[1] . '.tmp', explode(':', stream_socket_get_name($server, false))[1]);
@@ -60,7 +66,7 @@ foreach (array_slice($argv, 2) as $name) {
 }
 PHP
 
-php "$work/fake.php" "$work/fake_port" huge-name huge-reason long-names >"$work/fake.log" 2>&1 &
+php "$work/fake.php" "$work/fake_port" huge-name huge-reason long-names escapes >"$work/fake.log" 2>&1 &
 fake_pid=$!
 deadline=$((SECONDS + LIMIT))
 until [ -s "$work/fake_port" ]; do
@@ -87,7 +93,7 @@ start_game "127.0.0.1:$(cat "$work/fake_port")"
 wait_screen "the menu items at the bottom right" items_lit
 shot menu
 
-for reply in huge-name huge-reason long-names; do
+for reply in huge-name huge-reason long-names escapes; do
     click $ITEM_X "$(item_y 2)"
     wait_served "$reply"
     if [ "$reply" = huge-reason ]; then
@@ -99,6 +105,8 @@ for reply in huge-name huge-reason long-names; do
     press Escape
     wait_screen "the main menu after the $reply reply" items_shown
 done
+grep -qF 'X-Title: \x1b]0;owned\x07' "$work/out.txt" || fail "the escape sequence is not in the log as text"
+! grep -q $'\e' "$work/out.txt" || fail "an escape byte reached the log"
 
 # ---- the end-game question, then F1 ----
 

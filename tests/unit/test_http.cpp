@@ -322,6 +322,35 @@ TEST(HttpRequest, PostCarriesTheFormAndItsLength)
                        "HTTP reply length 3\nreceived 3 bytes\n");
 }
 
+TEST(HttpReply, HeaderBytesThatATerminalWouldObeyAreLoggedAsEscapes)
+{
+    // header line as sent, as logged
+    const struct {
+        std::string sent, logged;
+    } lines[] = {
+        {"X-Title: \x1b]0;owned\x07", "X-Title: \\x1b]0;owned\\x07"},
+        {"X-Clear: \x1b[2J\x1b[H", "X-Clear: \\x1b[2J\\x1b[H"},
+        {"X-Over: real\rfake", "X-Over: real\\x0dfake"},
+        {"X-Feed: one\ntwo", "X-Feed: one\\x0atwo"},
+        {std::string("X-Nul: a\0b", 10), "X-Nul: a\\x00b"},
+        {"X-High: \x7f\x9b\xc3\xa9", "X-High: \\x7f\\x9b\\xc3\\xa9"},
+        {"X-Tab:\tkept ~ as is", "X-Tab:\tkept ~ as is"},
+    };
+    std::string sent = "HTTP/1.1 200 OK\r\n", logged = sent;
+    for (const auto& line : lines) {
+        sent += line.sent + "\r\n";
+        logged += line.logged + "\r\n";
+    }
+    Peer peer({sent + "Content-Length: 2\r\n\r\nok"}, End::HOLD);
+    testing::internal::CaptureStdout();
+    std::string page = get_page(peer.host(), "Zindrel/highscores.txt", "");
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(page, "ok");
+    EXPECT_NE(log.find("\nheaders: " + logged + "Content-Length: 2\r\n\r\n\nHTTP reply length 2\n"),
+              std::string::npos)
+        << log;
+}
+
 TEST(HttpConnect, UnresolvableHostAndBadPort)
 {
     // a label over 63 bytes fails in the resolver itself, with or without a network

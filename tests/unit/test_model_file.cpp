@@ -329,6 +329,67 @@ TEST(ModelFile, AwkwardNumbersReadAsTheCLibraryReadsThem)
     expect_same_groups(read_model("m.obj"), reference::read_model("m.obj"), "random numbers");
 }
 
+TEST(ModelFile, GlowingTrianglesClusterAsTheOneByOneSearchDoes)
+{
+    // Triangles scattered so that lights start, drift and compete: points on
+    // lattices whose steps put centres at equal distances from two lights and
+    // on the edges of the lookup cubes, clumps that pull means together,
+    // far-off and huge coordinates whose sums stop being finite, and chains
+    // whose every triangle lies 900 units ahead of their light's mean, dragging
+    // it across several cubes.
+    struct Scatter {
+        const char* what;
+        double step;  // lattice step, world units; 0 for any point in the box, -1 for chains
+        double box;   // half the side of the box the points lie in
+        double jitter;
+    };
+    const Scatter scatters[] = {
+        {"ties on a 600 lattice", 600, 6000, 0},
+        {"cube edges on a 1000 lattice", 1000, 8000, 0},
+        {"clumps", 0, 5000, 400},
+        {"sparse box", 0, 40000, 0},
+        {"huge coordinates", 0, 3e37, 0},
+        {"crossing 2000 edges", 2000, 6000, 1},
+        {"dragging chains", -1, 5000, 0},
+    };
+    const int CHAINS = 5;
+    const double CHAIN_LEAD = 900;     // world units ahead of the chain's mean
+    const double CHAIN_SPACING = 1e5;  // world units between chains, along y
+    std::mt19937 random(24);
+    for (const Scatter& scatter : scatters) {
+        std::uniform_real_distribution<double> in_box(-scatter.box, scatter.box);
+        std::uniform_int_distribution<int> on_lattice(-int(scatter.box / std::max(scatter.step, 1.0)),
+                                                      int(scatter.box / std::max(scatter.step, 1.0)));
+        std::uniform_real_distribution<double> jitter(-scatter.jitter, scatter.jitter);
+        std::string obj = "mtllib m.mtl\nusemtl glow\n";
+        double chain_mean[CHAINS] = {};
+        for (int i = 0; i < 1500; i++) {
+            double p[3];
+            for (double& x : p)
+                x = scatter.step > 0 ? on_lattice(random) * scatter.step : in_box(random);
+            if (scatter.step < 0) {
+                int chain = i % CHAINS, n = i / CHAINS;
+                p[0] = n == 0 ? p[0] : chain_mean[chain] + CHAIN_LEAD;
+                p[1] = chain * CHAIN_SPACING;
+                p[2] = 0;
+                chain_mean[chain] = (chain_mean[chain] * n + p[0]) / (n + 1);
+            }
+            for (int corner = 0; corner < 3; corner++)
+                obj += strf("v %.9g %.9g %.9g\n", p[0] + jitter(random), p[1] + jitter(random),
+                            p[2] + jitter(random));
+            obj += strf("f %d %d %d\n", 3 * i + 1, 3 * i + 2, 3 * i + 3);
+        }
+        TempDir dir;
+        dir.write("m.obj", obj);
+        dir.write("m.mtl", "newmtl glow\nKd 1 0.5 0.25\nbloom 3\n");
+        InDirectory in(dir.path());
+        ModelFile model = read_model("m.obj");
+        ASSERT_EQ(model.groups.size(), 1u);
+        EXPECT_GT(model.groups[0].lights.size(), 1u) << scatter.what;
+        expect_same_groups(model, reference::read_model("m.obj"), scatter.what);
+    }
+}
+
 TEST(ModelFile, CornerFormsTexCoordFlipAndOnlyThreeCorners)
 {
     std::string obj;

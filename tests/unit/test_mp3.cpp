@@ -422,6 +422,48 @@ TEST_F(Mp3, ErrorWhileStreamingStopsOnlyTheMusic)
     }
 }
 
+TEST_F(Mp3, JunkMusicIsSearchedAShareAtATimeThenGivenUp)
+{
+    // every byte looks like the start of a frame header and none is one
+    const size_t JUNK = 8 << 20;  // bytes
+    std::string path = make_file("junk.mp3", std::string(JUNK, '\xff'));
+    start_music(path);
+    // the offset the music's file has been read to, from the descriptor that names it
+    auto read_offset = [&path] {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(fd.path(), error) != path)
+                continue;
+            std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+            std::string key;
+            long long pos = -1;
+            info >> key >> pos;
+            return pos;
+        }
+        return -1LL;
+    };
+    // one callback holds the audio lock for a share of the file, not for a
+    // search of all of it: the music is still on, read a little way
+    std::vector<short> out;
+    Output o = run([&] { out = mix(DEVICE_BUFFER); });
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(music_playing());
+    long long offset = read_offset();
+    EXPECT_GT(offset, 0);
+    EXPECT_LE(offset, 1 << 20);
+    // the following callbacks go on through the file in silence, then give it up
+    std::string log = o.out;
+    bool silent = std::all_of(out.begin(), out.end(), [](short v) { return v == 0; });
+    for (size_t callback = 1; music_playing() && callback < JUNK / 4096; callback++) {
+        o = run([&] { out = mix(DEVICE_BUFFER); });
+        log += o.out;
+        silent = silent && std::all_of(out.begin(), out.end(), [](short v) { return v == 0; });
+    }
+    EXPECT_FALSE(music_playing());
+    EXPECT_EQ(log, "ERROR in audio fill: no MP3 frame in music file\n");
+    EXPECT_TRUE(silent);
+}
+
 TEST_F(Mp3, MonoMusicLoopsOnBothSides)
 {
     std::string path = make_mp3("mono", RATE, {{0.5f, 440}}, 0.3f);

@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "common.h"
 #include "sound.h"
@@ -235,6 +237,80 @@ TEST_F(SettingsFile, AnythingButASmallRegularFileIsNotRead)
         };
         EXPECT_EXIT(load_in_time(), testing::ExitedWithCode(0),
                     "^WARNING: Settings file " + path + " is [^\n]*, using the defaults\n$");
+    }
+}
+
+TEST_F(SettingsFile, AnythingButASmallRegularFileIsNotReplaced)
+{
+    // Each puts something in the settings file's place, directly or at the
+    // end of a link, and returns the path of that thing ("" when it cannot be
+    // made here). A save must warn and leave it as it was.
+    struct SaveCase {
+        const char* what;
+        std::string (*make)(const TempDir& dir);
+    };
+    const SaveCase cases[] = {
+        {"a FIFO",
+         [](const TempDir& dir) {
+             mkfifo(dir.file(".vrondel.cfg").c_str(), 0600);
+             return dir.file(".vrondel.cfg");
+         }},
+        {"a link to a FIFO",
+         [](const TempDir& dir) {
+             mkfifo(dir.file("fifo").c_str(), 0600);
+             fs::create_symlink("fifo", dir.file(".vrondel.cfg"));
+             return dir.file("fifo");
+         }},
+        {"a link to a device",
+         [](const TempDir& dir) -> std::string {
+             // A null device of the test's own where it may make one. Otherwise
+             // the system's, but only where it could not be replaced anyway: a
+             // save that went wrong must not take /dev/null from the machine.
+             std::string node = dir.file("null");
+             if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 if (access("/dev", W_OK) == 0)
+                     return "";
+                 node = "/dev/null";
+             }
+             fs::create_symlink(node, dir.file(".vrondel.cfg"));
+             return node;
+         }},
+        {"a directory",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file(".vrondel.cfg"));
+             return dir.file(".vrondel.cfg");
+         }},
+        {"a file over 64 KiB",
+         [](const TempDir& dir) {
+             dir.write(".vrondel.cfg", "music yes\n" + std::string(64 * 1024, '#'));
+             return dir.file(".vrondel.cfg");
+         }},
+    };
+    // what a save must not change about the thing in the file's place
+    auto describe = [](const std::string& path) {
+        struct stat info = {};
+        lstat(path.c_str(), &info);
+        return std::make_tuple(info.st_mode, info.st_rdev, info.st_size, info.st_ino);
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        setenv("HOME", dir.path().c_str(), 1);
+        std::string thing = c.make(dir);
+        if (thing.empty())
+            continue;
+        auto before = describe(thing);
+        std::set<std::string> names = names_in(dir.path());
+
+        music_enabled = false;
+        testing::internal::CaptureStderr();
+        save_settings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "WARNING: Unable to save settings to " + dir.file(".vrondel.cfg") + "\n");
+        EXPECT_EQ(describe(thing), before);
+        EXPECT_EQ(names_in(dir.path()), names);
+        struct stat null_device = {};
+        EXPECT_TRUE(stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode));
     }
 }
 

@@ -1,0 +1,32 @@
+// fuzz_music.cpp: a music file, damaged or hostile, streamed from the audio
+// callback as the game plays it: several seconds of callbacks, through its
+// end and back to its start.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scratch_file.h"
+#include "sound.h"
+
+namespace {
+
+const int CALLBACKS = 40;          // about four seconds of sound
+const int CALLBACK_BYTES = 16384;  // 4096 stereo frames of 16 bits
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string path = write_scratch_file("fuzz.mp3", data, size);
+    if (path.empty())
+        return 0;
+    music_enabled = true;
+    play_music(path.c_str());
+    std::vector<Uint8> buffer(CALLBACK_BYTES);
+    for (int i = 0; i < CALLBACKS && music_playing(); i++)
+        fill_audio(nullptr, buffer.data(), int(buffer.size()));
+    play_music(nullptr);
+    return 0;
+}
