@@ -394,11 +394,37 @@ def _drop_unseen(lines, eyes, keep):
     return out
 
 
-def export(path, header, eyes=None, keep=()):
+def _split_by_place(lines, cell, keep):
+    """The OBJ `lines` with each material's triangles, except those of the materials in `keep`,
+    named apart by the `cell` x `cell` square (in x and y) their centre lies in: "name_1",
+    "name_2", ... in the order the squares first appear. The game draws each material group
+    whole, and leaves out a group outside the view only if the group keeps to one place."""
+    pos = [tuple(float(x) for x in line.split()[1:4]) for line in lines if line.startswith("v ")]
+    out, mat, shown, squares = [], None, None, {}
+    for line in lines:
+        if line.startswith("usemtl "):
+            mat = line.split()[1]
+            continue
+        if line.startswith("f "):
+            name = mat
+            if mat not in keep:
+                refs = [int(corner.split("/")[0]) - 1 for corner in line.split()[1:]]
+                square = tuple(math.floor(sum(pos[r][i] for r in refs) / len(refs) / cell) for i in (0, 1))
+                numbers = squares.setdefault(mat, {})
+                name = "%s_%d" % (mat, numbers.setdefault(square, len(numbers) + 1))
+            if name != shown:
+                out.append("usemtl " + name)
+                shown = name
+        out.append(line)
+    return out
+
+
+def export(path, header, eyes=None, keep=(), cell=None):
     """Writes every object into `path` (OBJ, triangles, Z up, coordinates as modelled) and a
     material library beside it holding only the keys the game reads. With `eyes`, the corners
-    of where the eye can be, triangles that face away from all of them are left out (but not
-    those of the materials in `keep`)."""
+    of where the eye can be, triangles that face away from all of them are left out; with
+    `cell`, each material is split by place (see _split_by_place). Neither touches the
+    materials in `keep`."""
     bpy.ops.object.select_all(action="SELECT")
     bpy.ops.wm.obj_export(filepath=path, forward_axis="Y", up_axis="Z", export_selected_objects=False,
                           apply_modifiers=True, export_uv=True, export_normals=True,
@@ -406,7 +432,6 @@ def export(path, header, eyes=None, keep=()):
                           export_object_groups=False, export_material_groups=False,
                           export_smooth_groups=False)
     mtl_name = os.path.splitext(os.path.basename(path))[0] + ".mtl"
-    used = []
     lines = ["# " + header]
     with open(path) as f:
         for line in f:
@@ -415,19 +440,19 @@ def export(path, header, eyes=None, keep=()):
             if line.startswith("v ") or line.startswith("vn ") or line.startswith("vt "):
                 digits = 3 if line.startswith("v ") else 4
                 line = _NUMBER.sub(lambda m: _trim(m, digits), line)
-            if line.startswith("usemtl "):
-                name = line.split()[1]
-                if name not in used:
-                    used.append(name)
             lines.append(line.rstrip("\n"))
     if eyes:
         lines = _drop_unseen(lines, eyes, keep)
+    if cell:
+        lines = _split_by_place(lines, cell, keep)
+    used = {line.split()[1] for line in lines if line.startswith("usemtl ")}
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(os.path.dirname(path), mtl_name), "w") as f:
         f.write("# " + header + "\n")
         for name in sorted(used):
-            m = _materials[name]
+            # a material split by place: "name_number"
+            m = _materials[name] if name in _materials else _materials[name.rsplit("_", 1)[0]]
             f.write("\nnewmtl %s\n" % name)
             f.write("Kd %.3f %.3f %.3f\n" % tuple(m.kd))
             if m.tex:

@@ -389,6 +389,10 @@ def shop(m):
 # and is left out; the lamps keep every triangle, as their triangles make the lights, and so
 # does the steam.
 SHOP_EYES = [(-115.0, -100.0, -20.0), (-285.0, -100.0, -30.0)]
+# Each material is split into groups by squares of this many units, so that the groups out of
+# the view can be left out whole; the lamps make the lights and the steam is found by its
+# name, so they stay one group each.
+PLACE = 150.0
 SHOP_SPARE = 20.0
 
 
@@ -414,7 +418,7 @@ def main():
     lathe_corner(m)
     shop(m)
     kit.export(os.path.join(OUT, "room.obj"), "room.obj: the workshop, made by tools/models/room.py",
-               eyes=eye_reach(), keep=("lamp_beam", "lamp_wall", "lamp_shop", "smoke"))
+               eyes=eye_reach(), keep=("lamp_beam", "lamp_wall", "lamp_shop", "smoke"), cell=PLACE)
 
 
 main()
