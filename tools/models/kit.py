@@ -337,11 +337,11 @@ def corners(lo, hi):
     return [(x, y, z) for x in (lo[0], hi[0]) for y in (lo[1], hi[1]) for z in (lo[2], hi[2])]
 
 
-def _facing_someone(corners, eyes):
+def _facing_someone(triangle, eyes):
     """Whether the triangle's front (counter-clockwise) side faces at least one of `eyes`, with a
     hundredth of a unit to spare: a triangle that faces away from every one of them is always
     culled as a back face."""
-    a, b, c = corners
+    a, b, c = triangle
     u = [b[i] - a[i] for i in range(3)]
     v = [c[i] - a[i] for i in range(3)]
     n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
@@ -380,16 +380,13 @@ def _drop_unseen(lines, eyes, keep):
         key = line.split(" ", 1)[0]
         if key in count:
             count[key] += 1
-            old = count[key]
-            if old not in used[key]:
+            if count[key] not in used[key]:
                 continue
-            renumber[key][old] = len(renumber[key]) + 1
+            renumber[key][count[key]] = len(renumber[key]) + 1
         elif key == "f":
-            corners = []
-            for corner in line.split()[1:]:
-                r = corner.split("/")
-                corners.append("/".join(str(renumber[k][int(i)]) if i else "" for k, i in zip(("v", "vt", "vn"), r)))
-            line = "f " + " ".join(corners)
+            refs = [corner.split("/") for corner in line.split()[1:]]
+            line = "f " + " ".join("/".join(str(renumber[k][int(i)]) if i else "" for k, i in zip(("v", "vt", "vn"), r))
+                                   for r in refs)
         out.append(line)
     return out
 
