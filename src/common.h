@@ -56,7 +56,8 @@ struct Checksum {
 // "Missing file: " or "Corrupted file: " with the name of the first bad file.
 void verify_data(const Checksum* checksums);
 
-// draw v >= 0 as exactly count digits (leading zeros) in 20 x 32 cells from "digits.png"
+// draw v >= 0 as exactly count digits (leading zeros) in 20 x 32 cells from "digits.png",
+// one draw; each cell carries its own outline
 void draw_number(int v, int count);
 
 // ---- settings file ----

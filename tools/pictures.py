@@ -196,17 +196,48 @@ def menu_item(text, name, seed):
     save(draw_text(img, text, 44, centre=(256, 40), glow=(255, 170, 60, 140)), name)
 
 
+# The read-outs' dark ring one texel wide and a shadow one texel further down and to the right,
+# baked into each cell so that a read-out is one draw and shows over white window panes and pale
+# plaster as well as over the dark floor: eleven copies of the glyph, each black at OUTLINE_ALPHA,
+# laid under it at these offsets (texels right and down).
+OUTLINE_ALPHA = 0.6
+OUTLINE_OFFSETS = [(-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0), (-1, 1), (0, 1), (1, 1), (2, 1), (1, 2), (2, 2)]
+
+
+def outlined(glyph):
+    """RGBA of a white glyph (coverage 0..1) over its black outline, the alpha what the copies
+    build up under it, the grey what keeps the glyph itself as bright as alone."""
+    h, w = glyph.shape
+    clear = 1 - glyph
+    for dx, dy in OUTLINE_OFFSETS:
+        shifted = np.zeros_like(glyph)
+        shifted[max(dy, 0):h + min(dy, 0), max(dx, 0):w + min(dx, 0)] = \
+            glyph[max(-dy, 0):h - max(dy, 0), max(-dx, 0):w - max(dx, 0)]
+        clear = clear * (1 - OUTLINE_ALPHA * shifted)
+    alpha = 1 - clear
+    grey = np.divide(glyph, alpha, out=np.zeros_like(glyph), where=alpha > 0)
+    return np.stack([grey, grey, grey, alpha], axis=-1)
+
+
 def digits():
-    """256 x 32 grey strip: digit d in white within texels 20d to 20d + 19, black elsewhere."""
-    img = Image.new("L", (256, 32), 0)
-    f = font("VeraBd.ttf", 28)
+    """256 x 32 RGBA strip: digit d within texels 20d to 20d + 19, white on its black outline,
+    transparent elsewhere. The glyph keeps clear of the cell's edges by the outline's reach, so
+    the whole outline lies inside the cell."""
+    strip = np.zeros((32, 256, 4))
+    f = font("VeraBd.ttf", 27)
+    reach = (1, 1, 2, 2)  # texels the outline reaches left, up, right and down of the glyph
     for d in range(10):
         cell = Image.new("L", (20, 32), 0)
         cd = ImageDraw.Draw(cell)
         box = cd.textbbox((0, 0), str(d), font=f)
-        cd.text(((20 - box[2] - box[0]) / 2, (32 - box[3] - box[1]) / 2), str(d), font=f, fill=255)
-        img.paste(cell, (20 * d, 0))
-    save(img, "digits.png")
+        # a texel left of the middle: the outline reaches a texel further right than left
+        cd.text(((18 - box[2] - box[0]) / 2, (32 - box[3] - box[1]) / 2), str(d), font=f, fill=255)
+        glyph = np.asarray(cell, float) / 255
+        ys, xs = np.nonzero(glyph)
+        if xs.min() < reach[0] or ys.min() < reach[1] or xs.max() >= 20 - reach[2] or ys.max() >= 32 - reach[3]:
+            sys.exit("digits.png: digit %d and its outline do not fit a 20 x 32 cell" % d)
+        strip[:, 20 * d:20 * d + 20] = outlined(glyph)
+    save(Image.fromarray(np.round(strip * 255).astype(np.uint8), "RGBA"), "digits.png")
 
 
 def icon_base(seed):

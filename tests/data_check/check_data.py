@@ -120,22 +120,23 @@ def png_info(path):
     return w, h, components
 
 
-def png_grey_pixels(path):
-    """Rows of an 8-bit grey PNG, unfiltered."""
+def png_pixels(path, want):
+    """Rows of an 8-bit PNG with `want` components a texel, unfiltered, `want` bytes a texel."""
     with open(path, "rb") as f:
         data = f.read()
     w, h, components = png_info(path)
-    if components != 1:
-        fail("%s: expected a grey PNG" % path)
+    if components != want:
+        fail("%s: expected a PNG with %d components a texel" % (path, want))
+    n = w * components
     raw = zlib.decompress(b"".join(body for kind, body in png_chunks(data, path) if kind == b"IDAT"))
-    rows, prev, pos = [], bytearray(w), 0
+    rows, prev, pos = [], bytearray(n), 0
     for _ in range(h):
-        ftype, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + w])
-        pos += 1 + w
-        for i in range(w):
-            a = line[i - 1] if i else 0
+        ftype, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + n])
+        pos += 1 + n
+        for i in range(n):
+            a = line[i - components] if i >= components else 0
             b = prev[i]
-            c = prev[i - 1] if i else 0
+            c = prev[i - components] if i >= components else 0
             if ftype == 1:
                 line[i] = (line[i] + a) & 255
             elif ftype == 2:
@@ -214,15 +215,25 @@ def check_pictures(data):
 def check_digits(data):
     path = os.path.join(data, "digits.png")
     w, h, components = png_info(path)
-    if (w, h, components) != (256, 32, 1):
-        fail("digits.png: is %d x %d x %d, the game needs 256 x 32 grey" % (w, h, components))
-    rows = png_grey_pixels(path)
+    if (w, h, components) != (256, 32, 4):
+        fail("digits.png: is %d x %d x %d, the game needs 256 x 32 RGBA" % (w, h, components))
+    rows = png_pixels(path, 4)
+
+    def texels(d, test):
+        """texels of digit d's cell whose (grey, alpha) pass the test"""
+        return sum(1 for row in rows for x in range(20 * d, 20 * d + 20) if test(row[4 * x], row[4 * x + 3]))
+
     for d in range(10):
-        lit = sum(1 for row in rows for x in range(20 * d, 20 * d + 20) if row[x] > 128)
-        if lit < 20:
+        if texels(d, lambda grey, alpha: grey > 200 and alpha > 200) < 20:
             fail("digits.png: digit %d has no white glyph in texels %d to %d" % (d, 20 * d, 20 * d + 19))
-    if any(row[x] for row in rows for x in range(200, 256)):
-        fail("digits.png: texels 200 to 255 must be black")
+        # the outline keeps a read-out readable over white window panes
+        if texels(d, lambda grey, alpha: grey < 64 and alpha > 128) < 20:
+            fail("digits.png: digit %d has no dark outline in texels %d to %d" % (d, 20 * d, 20 * d + 19))
+        if any(row[4 * x] != row[4 * x + 1] or row[4 * x] != row[4 * x + 2]
+               for row in rows for x in range(20 * d, 20 * d + 20)):
+            fail("digits.png: digit %d is not grey; the read-out's colour comes from the game" % d)
+    if any(row[4 * x + 3] for row in rows for x in range(200, 256)):
+        fail("digits.png: texels 200 to 255 must be transparent")
 
 
 # ---------------------------------------------------------------- sound

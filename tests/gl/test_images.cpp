@@ -99,17 +99,24 @@ Pixels read_block(int x, int y, int width, int height)
     return block;
 }
 
-// coverage level of digit d in the strip the tests write as "digits.png"
+// grey level of digit d's glyph in the strip the tests write as "digits.png"
 int digit_level(int d)
 {
     return 20 + 23 * d;
 }
 
+// An RGBA strip like the game's: in each cell a glyph of its digit's level,
+// opaque, in texels 4 to 15 and rows 6 to 25, on an opaque black ring two
+// texels wide; transparent elsewhere.
 void write_digits(const std::string& path)
 {
-    write_png(path, 256, 32, PNG_COLOR_TYPE_GRAY, 8,
-              make_pixels(256, 32, 1,
-                          [](int x, int, unsigned char* p) { *p = x < 200 ? digit_level(x / 20) : 0; }));
+    write_png(path, 256, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, make_pixels(256, 32, 4, [](int x, int y, unsigned char* p) {
+                  int cx = x % 20;
+                  bool glyph = x < 200 && cx >= 4 && cx < 16 && y >= 6 && y < 26;
+                  bool ring = x < 200 && cx >= 2 && cx < 18 && y >= 4 && y < 28;
+                  p[0] = p[1] = p[2] = glyph ? digit_level(x / 20) : 0;
+                  p[3] = ring ? 255 : 0;
+              }));
 }
 
 // the darkest and brightest grey level (channel mean) of a screen rectangle, y down
@@ -381,14 +388,21 @@ TEST_F(Images, DrawNumberKeepsADarkOutlineOverWhite)
     begin_hud(1, 1, 1);
     glTranslatef(40, 100, 0);
     draw_number(808, 3);
-    std::array<int, 2> cells = darkest_and_brightest(39, 99, 101, 133);
+    std::array<int, 2> cells = darkest_and_brightest(40, 100, 100, 132);
     EXPECT_LT(cells[0], 100) << "white digits vanish into a white background";
     EXPECT_GT(cells[1], 200);  // the digits stay bright
-    // ring and shadow hug the digits: further off the read-out the background is untouched
-    EXPECT_EQ(darkest_and_brightest(37, 97, 103, 98)[0], 255);
-    EXPECT_EQ(darkest_and_brightest(102, 97, 103, 135)[0], 255);
-    EXPECT_EQ(darkest_and_brightest(37, 134, 103, 135)[0], 255);
-    EXPECT_EQ(darkest_and_brightest(37, 97, 38, 135)[0], 255);
+    // the outline is the strip's own: a transparent texel leaves the background as it was
+    EXPECT_EQ(darkest_and_brightest(40, 100, 100, 104)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(40, 128, 100, 132)[0], 255);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(darkest_and_brightest(40 + 20 * k, 100, 42 + 20 * k, 132)[0], 255) << "cell " << k;
+        EXPECT_EQ(darkest_and_brightest(58 + 20 * k, 100, 60 + 20 * k, 132)[0], 255) << "cell " << k;
+    }
+    // nothing beyond the cells
+    EXPECT_EQ(darkest_and_brightest(37, 97, 103, 100)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(100, 97, 103, 135)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(37, 132, 103, 135)[0], 255);
+    EXPECT_EQ(darkest_and_brightest(37, 97, 40, 135)[0], 255);
     // the current colour is the digits' and stays as it was
     GLfloat current[4];
     glGetFloatv(GL_CURRENT_COLOR, current);

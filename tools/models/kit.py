@@ -327,9 +327,101 @@ def _trim(match, digits):
     return "0" if s in ("-0", "") else s
 
 
-def export(path, header):
+# where the walker and the orbiting eye can be: the game holds the eye in this box (lower and
+# upper corner), 10 above the floor up to the orbit's top
+WALKER_BOX = ((-230.0, -215.0, -90.0), (110.0, 90.0, 300.0))
+
+
+def corners(lo, hi):
+    """The eight corners of the box from `lo` to `hi`."""
+    return [(x, y, z) for x in (lo[0], hi[0]) for y in (lo[1], hi[1]) for z in (lo[2], hi[2])]
+
+
+def _facing_someone(triangle, eyes):
+    """Whether the triangle's front (counter-clockwise) side faces at least one of `eyes`, with a
+    hundredth of a unit to spare: a triangle that faces away from every one of them is always
+    culled as a back face."""
+    a, b, c = triangle
+    u = [b[i] - a[i] for i in range(3)]
+    v = [c[i] - a[i] for i in range(3)]
+    n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    length = math.sqrt(sum(x * x for x in n))
+    if length == 0:
+        return True
+    return any(sum(n[i] * (e[i] - a[i]) for i in range(3)) / length > -0.01 for e in eyes)
+
+
+def _drop_unseen(lines, eyes, keep):
+    """The OBJ `lines` without the triangles no eye within the convex hull of `eyes` can see
+    (their front faces away from every corner of it), except those of the materials in `keep`;
+    the positions, texture coordinates and normals nothing uses any more go too."""
+    pos = [tuple(float(x) for x in line.split()[1:4]) for line in lines if line.startswith("v ")]
+    kept, used, mat, shown = [], {"v": set(), "vt": set(), "vn": set()}, None, None
+    for line in lines:
+        if line.startswith("usemtl "):
+            mat = line.split()[1]
+            continue
+        if line.startswith("f "):
+            refs = [corner.split("/") for corner in line.split()[1:]]
+            if mat not in keep and not _facing_someone([pos[int(r[0]) - 1] for r in refs], eyes):
+                continue
+            for r in refs:
+                for key, index in zip(("v", "vt", "vn"), r):
+                    if index:
+                        used[key].add(int(index))
+            # a material is named only before a triangle of it that stays
+            if mat != shown:
+                kept.append("usemtl " + mat)
+                shown = mat
+        kept.append(line)
+    # renumber what is left, in file order
+    renumber, count, out = {"v": {}, "vt": {}, "vn": {}}, {"v": 0, "vt": 0, "vn": 0}, []
+    for line in kept:
+        key = line.split(" ", 1)[0]
+        if key in count:
+            count[key] += 1
+            if count[key] not in used[key]:
+                continue
+            renumber[key][count[key]] = len(renumber[key]) + 1
+        elif key == "f":
+            refs = [corner.split("/") for corner in line.split()[1:]]
+            line = "f " + " ".join("/".join(str(renumber[k][int(i)]) if i else "" for k, i in zip(("v", "vt", "vn"), r))
+                                   for r in refs)
+        out.append(line)
+    return out
+
+
+def _split_by_place(lines, cell, keep):
+    """The OBJ `lines` with each material's triangles, except those of the materials in `keep`,
+    named apart by the `cell` x `cell` square (in x and y) their centre lies in: "name_1",
+    "name_2", ... in the order the squares first appear. The game draws each material group
+    whole, and leaves out a group outside the view only if the group keeps to one place."""
+    pos = [tuple(float(x) for x in line.split()[1:4]) for line in lines if line.startswith("v ")]
+    out, mat, shown, squares = [], None, None, {}
+    for line in lines:
+        if line.startswith("usemtl "):
+            mat = line.split()[1]
+            continue
+        if line.startswith("f "):
+            name = mat
+            if mat not in keep:
+                refs = [int(corner.split("/")[0]) - 1 for corner in line.split()[1:]]
+                square = tuple(math.floor(sum(pos[r][i] for r in refs) / len(refs) / cell) for i in (0, 1))
+                numbers = squares.setdefault(mat, {})
+                name = "%s_%d" % (mat, numbers.setdefault(square, len(numbers) + 1))
+            if name != shown:
+                out.append("usemtl " + name)
+                shown = name
+        out.append(line)
+    return out
+
+
+def export(path, header, eyes=None, keep=(), cell=None):
     """Writes every object into `path` (OBJ, triangles, Z up, coordinates as modelled) and a
-    material library beside it holding only the keys the game reads."""
+    material library beside it holding only the keys the game reads. With `eyes`, the corners
+    of where the eye can be, triangles that face away from all of them are left out; with
+    `cell`, each material is split by place (see _split_by_place). Neither touches the
+    materials in `keep`."""
     bpy.ops.object.select_all(action="SELECT")
     bpy.ops.wm.obj_export(filepath=path, forward_axis="Y", up_axis="Z", export_selected_objects=False,
                           apply_modifiers=True, export_uv=True, export_normals=True,
@@ -337,7 +429,6 @@ def export(path, header):
                           export_object_groups=False, export_material_groups=False,
                           export_smooth_groups=False)
     mtl_name = os.path.splitext(os.path.basename(path))[0] + ".mtl"
-    used = []
     lines = ["# " + header]
     with open(path) as f:
         for line in f:
@@ -346,17 +437,19 @@ def export(path, header):
             if line.startswith("v ") or line.startswith("vn ") or line.startswith("vt "):
                 digits = 3 if line.startswith("v ") else 4
                 line = _NUMBER.sub(lambda m: _trim(m, digits), line)
-            if line.startswith("usemtl "):
-                name = line.split()[1]
-                if name not in used:
-                    used.append(name)
             lines.append(line.rstrip("\n"))
+    if eyes:
+        lines = _drop_unseen(lines, eyes, keep)
+    if cell:
+        lines = _split_by_place(lines, cell, keep)
+    used = {line.split()[1] for line in lines if line.startswith("usemtl ")}
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(os.path.dirname(path), mtl_name), "w") as f:
         f.write("# " + header + "\n")
         for name in sorted(used):
-            m = _materials[name]
+            # a material split by place: "name_number"
+            m = _materials[name] if name in _materials else _materials[name.rsplit("_", 1)[0]]
             f.write("\nnewmtl %s\n" % name)
             f.write("Kd %.3f %.3f %.3f\n" % tuple(m.kd))
             if m.tex:

@@ -68,23 +68,23 @@ def headstock():
     box("headstock", (-66, -12, BED_TOP), (-37, 12, 11), e, bevel=2.5, segments=2)
     box("head_base", (-68, -13, BED_TOP - 1), (-35, 13, BED_TOP + 2), e, bevel=0.8)
     kit.cylinder("bearing", "x", (-36, 0, 0), 5.5, 3.0, e, segments=16, bevel=0.5)
-    kit.cylinder("bearing_ring", "x", (-34.2, 0, 0), 4.0, 0.8, steel(), segments=16)
+    kit.cylinder("bearing_ring", "x", (-34.2, 0, 0), 4.0, 0.8, steel(), segments=12)
     # belt guard over the pulleys at the left end
     box("belt_guard", (-72, -9, -13), (-66, 30, 11), e, bevel=2.5, segments=2)
-    kit.cylinder("guard_knob", "x", (-72.6, 10, 2), 1.4, 1.2, dark(), segments=12)
+    kit.cylinder("guard_knob", "x", (-72.6, 10, 2), 1.4, 1.2, dark(), segments=8)
     # motor behind the headstock
     grey = kit.material("motor_grey", (0.22, 0.24, 0.27), spec=True)
     kit.lathe("motor", [(-64, 0), (-64, 6.2), (-63, 7.2), (-43, 7.2), (-42, 6.4), (-40, 4), (-40, 0)],
-              grey, "x", (0, 21, -4), segments=16)
+              grey, "x", (0, 21, -4), segments=12)
     for k in range(4):
-        kit.torus("motor_fin", "x", (-59 + 5 * k, 21, -4), 7.3, 0.35, grey, segments=12, tube=4)
+        kit.torus("motor_fin", "x", (-59 + 5 * k, 21, -4), 7.3, 0.35, grey, segments=12, tube=3)
     box("motor_box", (-56, 17, 2), (-48, 25, 6.5), grey, bevel=0.6)
     box("motor_mount", (-62, 12, -14), (-44, 22, -10), e, bevel=0.6)
     kit.cylinder("motor_shaft", "x", (-67, 21, -4), 1.0, 6, steel(), segments=10)
     # front panel: nameplate and speed dial
     brass = kit.material("brass", (0.62, 0.46, 0.18), spec=True)
     box("nameplate", (-60, -12.4, 1), (-44, -11.9, 7), brass, bevel=0.2)
-    kit.cylinder("dial", "y", (-52, -13, -7), 2.6, 1.6, dark(), segments=12, bevel=0.3)
+    kit.cylinder("dial", "y", (-52, -13, -7), 2.6, 1.6, dark(), segments=10, bevel=0.3)
     box("dial_mark", (-52.3, -14.1, -6.5), (-51.7, -13.6, -4.8), kit.material("white_paint", (0.7, 0.68, 0.62)))
 
 
@@ -93,11 +93,11 @@ def tailstock():
     box("tail_base", (31, -11, BED_TOP), (55, 11, BED_TOP + 6), e, bevel=1.0)
     box("tail_body", (33, -7, BED_TOP + 5), (51, 7, -2), e, bevel=1.2)
     kit.cylinder("barrel", "x", (42.8, 0, 0), 5.5, 17.6, e, segments=16, bevel=0.8)
-    kit.cylinder("quill", "x", (33.5, 0, 0), 2.6, 4, steel(), segments=14, bevel=0.2)
+    kit.cylinder("quill", "x", (33.5, 0, 0), 2.6, 4, steel(), segments=12, bevel=0.2)
     kit.cylinder("tail_axle", "x", (54, 0, 0), 1.2, 6, steel(), segments=12)
     wheel = kit.material("handwheel", (0.09, 0.09, 0.10), spec=True)
     kit.torus("handwheel", "x", (57, 0, 0), 6.0, 0.8, wheel, segments=14, tube=6)
-    kit.cylinder("wheel_hub", "x", (57, 0, 0), 1.8, 2.4, wheel, segments=16)
+    kit.cylinder("wheel_hub", "x", (57, 0, 0), 1.8, 2.4, wheel, segments=10)
     for k in range(3):
         a = math.radians(90 + 120 * k)
         mid = (57, 3.0 * math.cos(a), 3.0 * math.sin(a))
@@ -107,7 +107,7 @@ def tailstock():
     # lock lever on the body side
     lever = kit.cylinder("tail_lever", "z", (0, 0, 0), 0.6, 9, dark(), segments=8)
     lever.matrix_world = kit.translation((46, -9.5, -6)) @ kit.rotation("x", -35)
-    kit.cylinder("lever_ball", "y", (46, -12, -2.3), 1.1, 1.6, dark(), segments=10, bevel=0.4)
+    kit.cylinder("lever_ball", "y", (46, -12, -2.3), 1.1, 1.6, dark(), segments=8, bevel=0.4)
     box("tail_clamp", (38, -13, BED_TOP - 9), (48, 13, BED_TOP - 7), steel(), bevel=0.4)
 
 
@@ -115,9 +115,9 @@ def switch_box():
     e = enamel()
     box("switch_box", (-74, -21, -34), (-62, -15, -24), e, bevel=0.8)
     kit.cylinder("start", "y", (-71, -21.6, -29), 1.6, 1.4, kit.material("button_green", (0.1, 0.6, 0.15), spec=True),
-                 segments=16, bevel=0.3)
+                 segments=10, bevel=0.3)
     kit.cylinder("stop", "y", (-65, -21.8, -29), 2.0, 1.8, kit.material("button_red", (0.75, 0.08, 0.06), spec=True),
-                 segments=16, bevel=0.3)
+                 segments=10, bevel=0.3)
     kit.cylinder("cable", "z", (-68, -17, -62), 0.6, 56, dark(), segments=8)
 
 
@@ -151,19 +151,36 @@ def tool_rest():
     kit.cylinder("banjo_knob", "y", (0, -21, -15.5), 1.8, 1.6, s, segments=14, bevel=0.5)
 
 
+# The menu turns the lathe about the Z axis under an eye MENU_EYE_RADIUS from it, MENU_EYE_Z high:
+# the square around that circle holds the menu's eye.
+MENU_EYE_RADIUS = 207.0
+MENU_EYE_Z = -90.0
+
+
+def eye_reach():
+    """Corners whose hull holds every place the eye can be around the standing parts: the
+    walker's box and the menu's circle. What faces away from all of it (the undersides of the
+    feet) is never drawn, and is left out."""
+    r = MENU_EYE_RADIUS
+    return kit.corners(*kit.WALKER_BOX) + kit.corners((-r, -r, MENU_EYE_Z), (r, r, MENU_EYE_Z))
+
+
 def main():
     kit.reset()
     bed()
     headstock()
     tailstock()
     switch_box()
-    kit.export(os.path.join(OUT, "vrondel.obj"), "vrondel.obj: the lathe, made by tools/models/lathe.py")
+    kit.export(os.path.join(OUT, "vrondel.obj"), "vrondel.obj: the lathe, made by tools/models/lathe.py",
+               eyes=eye_reach())
     kit.reset()
     spindle()
+    # turns with the wood: every side of it faces the eye at some time
     kit.export(os.path.join(OUT, "akseli.obj"), "akseli.obj: spindle and centres, made by tools/models/lathe.py")
     kit.reset()
     tool_rest()
-    kit.export(os.path.join(OUT, "support.obj"), "support.obj: the tool rest, made by tools/models/lathe.py")
+    kit.export(os.path.join(OUT, "support.obj"), "support.obj: the tool rest, made by tools/models/lathe.py",
+               eyes=eye_reach())
 
 
 main()

@@ -384,6 +384,27 @@ def shop(m):
         kit.cylinder("shop_gouge_blade", "z", (SHOP_X0 + 3.5, y, 8), 0.5, 10, m["steel"], segments=4)
 
 
+# Where the eye can be: the walker's box, and the shop's camera between where a visit starts and
+# the shelf, with room to spare for its spring. What faces away from all of it is never drawn,
+# and is left out; the lamps keep every triangle, as their triangles make the lights, and so
+# does the steam.
+SHOP_EYES = [(-115.0, -100.0, -20.0), (-285.0, -100.0, -30.0)]
+# Each material is split into groups by squares of this many units, so that the groups out of
+# the view can be left out whole; the lamps make the lights and the steam is found by its
+# name, so they stay one group each.
+PLACE = 150.0
+SHOP_SPARE = 20.0
+
+
+def eye_reach():
+    """Corners whose hull holds every place the eye can be."""
+    eyes = kit.corners(*kit.WALKER_BOX)
+    for x, y, z in SHOP_EYES:
+        eyes += kit.corners((x - SHOP_SPARE, y - SHOP_SPARE, z - SHOP_SPARE),
+                            (x + SHOP_SPARE, y + SHOP_SPARE, z + SHOP_SPARE))
+    return eyes
+
+
 def main():
     kit.reset()
     m = mats()
@@ -396,7 +417,8 @@ def main():
     stove(m)
     lathe_corner(m)
     shop(m)
-    kit.export(os.path.join(OUT, "room.obj"), "room.obj: the workshop, made by tools/models/room.py")
+    kit.export(os.path.join(OUT, "room.obj"), "room.obj: the workshop, made by tools/models/room.py",
+               eyes=eye_reach(), keep=("lamp_beam", "lamp_wall", "lamp_shop", "smoke"), cell=PLACE)
 
 
 main()

@@ -220,8 +220,9 @@ mission_title() { [ "$(differing mission "$1" "$TITLE")" -lt 100 ]; }
 
 # ---- digit read-outs ----
 
-# The game draws numbers from digits.png, a strip of ten 20 x 32 glyphs whose
-# grey levels are coverage, in white over whatever lies behind: a pixel of a
+# The game draws numbers from digits.png, a strip of ten 20 x 32 white glyphs
+# on a dark outline (the glyphs' coverage is what the strip shows laid over
+# black), in white over whatever lies behind: a pixel of a
 # cell is at least as bright as the glyph's coverage there, whatever the
 # background. A cell is read as the glyph that this holds for (within rounding)
 # and that leaves the fewest white pixels unexplained (a white background, or
@@ -260,7 +261,7 @@ END {
 
 # the number of $4 digits drawn with its top-left corner at ($2, $3) in shot $1
 read_number() {
-    { convert "$data/digits.png" -crop 200x32+0+0 +repage -compress none pgm:-
+    { convert "$data/digits.png" -background black -alpha remove -crop 200x32+0+0 +repage -compress none pgm:-
       convert "$work/$1.png" -crop "$((20 * $4))x32+$2+$3" +repage -compress none ppm:-
     } | awk -v count="$4" "$DIGITS_AWK"
 }
