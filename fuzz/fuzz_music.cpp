@@ -1,6 +1,7 @@
 // fuzz_music.cpp: a music file, damaged or hostile, streamed from the audio
-// callback as the game plays it: several seconds of callbacks, through its
-// end and back to its start.
+// callback as the game plays it, through its end and back to its start. The
+// callbacks are shorter than the device's, so that an input costs a few
+// frames of decoding; each still has the whole reading allowance.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const int CALLBACKS = 40;          // about four seconds of sound
-const int CALLBACK_BYTES = 16384;  // 4096 stereo frames of 16 bits
+const int CALLBACKS = 8;          // about 0.2 seconds of sound, 7 MP3 frames
+const int CALLBACK_BYTES = 4096;  // 1024 stereo frames of 16 bits
 
 }  // namespace
 

@@ -22,6 +22,9 @@ cd "$(dirname "$0")/.."
 
 BUILD=${ZINDREL_FUZZ_BUILD:-build-fuzz}
 CHECK_RUNS=5000  # inputs per target in check mode, the corpus included
+# fewer for the slow targets, whose inputs take milliseconds (a label is rendered
+# glyph by glyph, music decoded frame by frame): under a minute each
+CHECK_RUNS_OF=(label:300 music:1000)
 CHECK_SEED=1     # a fixed seed: the same inputs on every check
 TIMEOUT=10       # seconds one input may take before it counts as a hang
 RSS_LIMIT=2048   # megabytes
@@ -95,8 +98,12 @@ unreached() {
 }
 
 check() {
-    local failed=0 target log missed
+    local failed=0 target log missed runs entry
     for target in $(targets); do
+        runs=$CHECK_RUNS
+        for entry in "${CHECK_RUNS_OF[@]}"; do
+            [ "${entry%%:*}" = "$target" ] && runs=${entry#*:}
+        done
         log=$BUILD/logs/$target.log
         mkdir -p "$BUILD/logs"
         rm -rf "$BUILD/check/$target"
@@ -104,8 +111,8 @@ check() {
         if [ -n "$missed" ]; then
             echo "fuzz $target: its corpus does not reach:" $missed >&2
             failed=1
-        elif fuzz "$target" "$BUILD/check/$target" -runs=$CHECK_RUNS -seed=$CHECK_SEED >"$log" 2>&1; then
-            echo "fuzz $target: $(find "fuzz/corpus/$target" -type f | wc -l) seeds, $CHECK_RUNS inputs, no finding"
+        elif fuzz "$target" "$BUILD/check/$target" -runs=$runs -seed=$CHECK_SEED >"$log" 2>&1; then
+            echo "fuzz $target: $(find "fuzz/corpus/$target" -type f | wc -l) seeds, $runs inputs, no finding"
         else
             echo "fuzz $target: FINDING, log in $log" >&2
             tail -n 40 "$log" >&2
