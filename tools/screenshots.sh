@@ -40,9 +40,9 @@ motor_stop_shown() { [ "$(differing motor_off "$1" "$MOTOR")" -gt 500 ]; }
 motor_start_shown() { [ "$(differing motor_off "$1" "$MOTOR")" -lt 300 ]; }
 audio_bytes() { stat -c %s "$work/audio.raw" 2>/dev/null || echo 0; }
 
-start_display
+start_display "${W}x${H}"
 export ZINDREL_SECRET="Shots-42"
-start_service
+start_e2e_service
 if [ -x "$ZINDREL_BUILD/tests/score_client" ]; then
     for entry in "${SCORES[@]}"; do
         "$ZINDREL_BUILD/tests/score_client" submit "127.0.0.1:$service_port" "$ZINDREL_SECRET" \

@@ -75,9 +75,9 @@ slot_3_filled() { [ "$(differing slot_3_empty "$1" "$SLOT_3")" -gt 1000 ]; }
 level_passed_shown() { reads "$(level_score "$1")" 1000; }
 list_top_shown() { reads "$(first_entry "$1")" "$expected"; }
 
-start_display
+start_display "${W}x${H}"
 export ZINDREL_SECRET="E2e-g4m3"  # the game and the service read the same key
-start_service
+start_e2e_service
 start_game "127.0.0.1:$service_port"
 
 # ---- main menu: help, settings ----

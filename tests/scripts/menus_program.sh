@@ -34,7 +34,7 @@ objects_on_row() {
 
 # ---- first run: panels, high scores without a service, settings ----
 
-start_display
+start_display "${W}x${H}"
 start_game 127.0.0.1:1
 wait_line "playing: lobby.mp3"
 wait_screen "the menu items at the bottom right" items_lit
@@ -119,7 +119,7 @@ wait_exit || true
 # ---- third run: a whole game into the list of a local score service ----
 
 export ZINDREL_SECRET="Men-u5k!"  # the game and the service read the same key
-start_service
+start_e2e_service
 # one earlier player, signed as the game signs
 sign=$(printf '%s %d %s' "$ZINDREL_SECRET" 1200 Ann | sha1sum | cut -d' ' -f1)
 php -r '$c = stream_context_create(["http" => ["method" => "POST", "content" => $argv[2],
