@@ -81,10 +81,7 @@ click $ITEM_X "$(item_y 0)"
 wait_screen "the mission screen" continue_shown
 cp "$work/now.png" "$work/mission.png"
 keep mission
-level_music=$(count_line "playing: vrondelpop.mp3")
-click $CONTINUE_X $CONTINUE_Y
-wait_more "playing: vrondelpop.mp3" "$level_music"
-xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
+continue_to_level vrondelpop.mp3
 wait_screen "the blank at rest on the lathe" blank_rests
 wait_still "the controls sliding in" "$VIEW"
 cp "$work/now.png" "$work/motor_off.png"

@@ -63,13 +63,7 @@ no_prompt still_highscores || fail "name entry was offered for a score of 0"
 press Escape
 wait_screen "the items after leaving the high scores" items_shown
 
-click $ITEM_X "$(item_y 3)"
-wait_screen "the settings screen" box_shown
-shot box_on
-none_before=$(count_line "playing: (none)")
-click $((W / 2)) $((H / 2 + 16))
-wait_screen "the box toggled" box_changed
-[ "$(count_line "playing: (none)")" -gt "$none_before" ] || fail "turning music off did not stop it"
+switch_music_off
 [ ! -e "$home/.vrondel.cfg" ] || fail "the settings file was written before the game quit"
 press Escape
 wait_screen "the main menu again after Escape" items_shown

@@ -187,6 +187,31 @@ prompt_shown() { above "$(brightness "$1" "$PROMPT")" 0.1; }
 no_prompt() { above 0.02 "$(brightness "$1" "$PROMPT")"; }
 mission_title() { [ "$(differing mission "$1" "$TITLE")" -lt 100 ]; }
 
+# From the main menu to the settings screen, and music switched off there by a
+# click on its row: the box changes (against a shot "box_on" taken before) and
+# the music stops.
+switch_music_off() {
+    click $ITEM_X "$(item_y 3)"
+    wait_screen "the settings screen" box_shown
+    shot box_on
+    local none_before
+    none_before=$(count_line "playing: (none)")
+    click $((W / 2)) $((H / 2 + 16))
+    wait_screen "the music box cleared" box_changed
+    [ "$(count_line "playing: (none)")" -gt "$none_before" ] || fail "switching music off did not stop it"
+}
+
+# From a mission screen on to its level, whose music ($1) is named in the
+# log even with music switched off; the pointer then rests in the middle of
+# the window.
+continue_to_level() {
+    local started
+    started=$(count_line "playing: $1")
+    click $CONTINUE_X $CONTINUE_Y
+    wait_more "playing: $1" "$started"
+    xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
+}
+
 # ---- digit read-outs ----
 
 # The game draws numbers from digits.png, a strip of ten 20 x 32 glyphs whose
