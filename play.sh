@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
+. tools/lib/harness.sh
 # shellcheck disable=SC2086
 install_packages $GAME_PACKAGES
 
@@ -13,8 +14,7 @@ cmake --build build -j "$(nproc)" --target zindrel
 port=${ZINDREL_PORT:-8642}
 export ZINDREL_SERVER=${ZINDREL_SERVER:-127.0.0.1:$port}
 server/run.sh "127.0.0.1:$port" >build/score-service.log 2>&1 &
-service=$!
-trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null || true' EXIT
+service_pid=$!  # ended at exit
 
 cd data
 ../build/zindrel "$@"

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/packages.sh
+. tools/lib/harness.sh
 # shellcheck disable=SC2086
 install_packages $GAME_PACKAGES $TEST_PACKAGES
 
@@ -35,7 +36,7 @@ end_stage() {
     stage=""
 }
 print_times() {
-    local status=$? i
+    local i
     [ -z "$stage" ] || { stage="$stage (failed)"; end_stage; }
     echo "--- stage times ($cores cores, LP_NUM_THREADS=$LP_NUM_THREADS)"
     for i in "${!stage_names[@]}"; do
@@ -44,39 +45,8 @@ print_times() {
     printf '%-28s %4d s\n' "total" $((SECONDS - run_start))
     # CI reads the closing line of the last suite run: it stays last
     [ -n "$summary" ] && [ -s "$summary" ] && cat "$summary"
-    stop_display
-    exit "$status"
 }
-trap print_times EXIT
-
-# ---- one virtual display for the whole run ----
-# Xvfb picks a free display number itself (-displayfd), so runs side by side
-# on one machine never race for the same one; -noreset keeps it up between
-# clients. The GL tests open their windows, at most 1024 x 768, in the top-left
-# corner, side by side: the screen is larger and the pointer waits in its far
-# corner, outside all of them. Under the pointer, every window the other tests
-# open and close would send a test's window a stray motion to where it is.
-xvfb_pid="" display_file=""
-start_display() {
-    display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    local i
-    for ((i = 0; i < 300; i++)); do
-        [ -s "$display_file" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-        sleep 0.1
-    done
-    [ -s "$display_file" ] || { echo "Xvfb gave no display number within 30 s" >&2; exit 1; }
-    DISPLAY=":$(head -n 1 "$display_file")"
-    export DISPLAY
-    xdotool mousemove 1279 1023
-}
-stop_display() {
-    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
-    [ -n "$display_file" ] && rm -f "$display_file"
-    return 0
-}
+at_exit print_times
 
 build() {
     local dir=$1
@@ -104,7 +74,11 @@ build "$SANITIZE_BUILD" -DZINDREL_SANITIZE=ON
 begin_stage "fuzz corpus check"
 tools/fuzz.sh check
 
-start_display
+# One virtual display for the whole run. The GL tests open their windows, at
+# most 1024 x 768, in the top-left corner, side by side: the screen is larger
+# and the pointer waits in its far corner, outside all of them.
+start_display 1280x1024
+park_pointer
 begin_stage "sanitizer suite"
 # stdbuf preloads itself ahead of the ASan runtime in the scripts, which is harmless.
 # LeakSanitizer's tracer now and then crashes on its own ("Tracer caught signal

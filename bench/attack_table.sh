@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # attack_table.sh: the score service against slow clients on loopback, 300,
 # 1,000 and 5,000 of them for 20 s each, beside an honest client that reads
-# the list and submits (tests/tools/slow_attack.py); one table row a run:
+# the list and submits (tests/programs/slow_attack.py); one table row a run:
 #   bench/attack_table.sh [OTHER_CHECKOUT...]
 # Runs this checkout's server/run.sh, then each other checkout's (an older
 # version, say), each on a free port with a state directory of its own.
@@ -12,37 +12,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 read -r -a counts <<<"${SLOW_CLIENTS:-300 1000 5000}"
 seconds=${SECONDS_OF_ATTACK:-20}
 key=Bench-k1
-work=$(mktemp -d)
-chmod 711 "$work"  # run as root, the service's workers run as nobody
-service=""
-cleanup() {
-    if [ -n "$service" ]; then kill "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-    # shellcheck disable=SC2016  # PHP code, not shell
-    php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];'
-}
+LIMIT=30                  # seconds a service may take to start
+# shellcheck source=../tools/lib/harness.sh
+. "$root/tools/lib/harness.sh"
+make_work
+fail() { cat "$work/service.log"; echo "attack_table: $*" >&2; exit 1; }
 
 # one row: the checkout $1 under $2 slow clients
 row() {
-    local checkout=$1 count=$2 port var result deadline
-    port=$(free_port)
-    var=$work/var-$count-$RANDOM
-    mkdir -p "$var"
-    ZINDREL_VAR=$var ZINDREL_SECRET=$key "$checkout/server/run.sh" "$port" >"$work/service.log" 2>&1 &
-    service=$!
-    deadline=$((SECONDS + 30))
-    until php -r 'exit(@file_get_contents($argv[1]) === false ? 1 : 0);' "http://127.0.0.1:$port/Zindrel/highscores.txt"; do
-        [ $SECONDS -lt $deadline ] || { cat "$work/service.log"; echo "attack_table: $checkout did not start" >&2; exit 1; }
-        sleep 0.2
-    done
-    result=$(python3 "$root/tests/tools/slow_attack.py" "$port" "$count" "$seconds" "$key")
-    kill "$service"
-    wait "$service" || true
-    service=""
+    local checkout=$1 count=$2 result
+    export ZINDREL_VAR=$work/var-$count-$RANDOM ZINDREL_SECRET=$key
+    mkdir -p "$ZINDREL_VAR"
+    start_service "$work/service.log" "$checkout"
+    result=$(python3 "$root/tests/programs/slow_attack.py" "$service_port" "$count" "$seconds" "$key")
+    stop_service
     # honest N ok M percent P slowest S gap G p95 Q held H last L
     awk -v count="$count" -v front="$3" '{
         printf "| %d | %s | %.1f %% (%d of %d) | %.2f s | %.3f s | %.3f s | %d |\n",

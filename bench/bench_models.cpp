@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model_file.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -58,13 +59,10 @@ BENCHMARK(BM_ReadModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_ReadGlowingModel(benchmark::State& state)
 {
     int count = int(state.range(0));
-    char dir[] = "/tmp/zindrel-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no scratch directory");
-        return;
-    }
+    TempDir dir;
     // the library is named relative to the directory the model is read in
-    FILE* file = chdir(dir) == 0 ? fopen("glow.obj", "w") : nullptr;
+    WorkingDir in_dir(dir.path());
+    FILE* file = fopen("glow.obj", "w");
     FILE* library = fopen("glow.mtl", "w");
     if (!file || !library) {
         state.SkipWithError("cannot write the model");
@@ -85,9 +83,6 @@ void BM_ReadGlowingModel(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(read_model("glow.obj"));
     state.counters["lights"] = double(count);
-    remove("glow.obj");
-    remove("glow.mtl");
-    rmdir(dir);
 }
 BENCHMARK(BM_ReadGlowingModel)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 

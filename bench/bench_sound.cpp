@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "sound.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -27,45 +26,28 @@ const int NUM_EFFECTS = 8;
 // MP3 files made by lame from tones, in a scratch directory removed at exit
 class Mp3Files {
 public:
-    Mp3Files()
-    {
-        char pattern[] = "/tmp/zindrel-bench-XXXXXX";
-        m_dir = mkdtemp(pattern);
-    }
-    ~Mp3Files() { std::filesystem::remove_all(m_dir); }
-
     // "" when lame is missing or fails
     std::string make(const std::string& name, int channels, float seconds) const
     {
-        std::string wav = m_dir + "/" + name + ".wav", mp3 = m_dir + "/" + name + ".mp3";
-        write_wav(wav, channels, seconds);
-        std::string command = "lame --quiet -b 128 " + wav + " " + mp3;
-        return system(command.c_str()) == 0 ? mp3 : "";
+        std::string mp3 = m_dir.file(name + ".mp3");
+        return write_mp3(mp3, chord(channels, seconds), channels, RATE, "-b 128") ? mp3 : "";
     }
 
 private:
-    std::string m_dir;
+    TempDir m_dir;
 
     // a chord per channel, loud enough that eight of them saturate
-    static void write_wav(const std::string& path, int channels, float seconds)
+    static std::vector<short> chord(int channels, float seconds)
     {
         int frames = int(RATE * seconds);
-        std::vector<int16_t> pcm(size_t(frames) * channels);
+        std::vector<short> pcm(size_t(frames) * channels);
         for (int f = 0; f < frames; ++f)
             for (int c = 0; c < channels; ++c) {
                 double t = double(f) / RATE;
-                pcm[size_t(f) * channels + c] = int16_t(
+                pcm[size_t(f) * channels + c] = short(
                     12000 * (std::sin(2 * M_PI * (220 + 110 * c) * t) + std::sin(2 * M_PI * 331 * t)));
             }
-        uint32_t bytes = uint32_t(pcm.size() * 2);
-        uint16_t block = uint16_t(channels * 2);
-        std::ofstream out(path, std::ios::binary);
-        auto put = [&out](const void* p, size_t n) { out.write(static_cast<const char*>(p), n); };
-        uint32_t riff = 36 + bytes, fmt_size = 16, rate = RATE, byte_rate = RATE * block;
-        uint16_t pcm_format = 1, ch = uint16_t(channels), bits = 16;
-        put("RIFF", 4), put(&riff, 4), put("WAVEfmt ", 8), put(&fmt_size, 4), put(&pcm_format, 2);
-        put(&ch, 2), put(&rate, 4), put(&byte_rate, 4), put(&block, 2), put(&bits, 2);
-        put("data", 4), put(&bytes, 4), put(pcm.data(), bytes);
+        return pcm;
     }
 };
 

@@ -41,20 +41,11 @@ for tool in Xvfb xdotool python3 lame cmake; do
     command -v "$tool" >/dev/null || { echo "perf_report: $tool is missing (./test.sh installs it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-xvfb_pid="" game_pid=""
-cleanup() {
-    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-        kill "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../tools/lib/harness.sh
+. "$root/tools/lib/harness.sh"
+make_work
+game_pid=""
+at_exit 'stop_pid "$game_pid"'
 
 fail() {
     echo "perf_report: $*" >&2
@@ -79,33 +70,27 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake --build "$build" -j "$(nproc)" --target zindrel bench_play bench_sound bench_simulation \
     first_swap launch_clock peak_rss bare_window play_frames render_scenes gl_census >"$work/build.log" 2>&1 ||
     { tail -n 30 "$work/build.log" >&2; fail "the build failed"; }
-tools="$build/bench/tools"
+helpers="$build/bench/programs"
 
-# the programs whose render times and counts are compared: each with its build and data
+# the programs whose render times and counts are compared: each with its bench
+# programs and data; a build of an older checkout has them in bench/tools
 programs=(this)
-declare -A build_of=([this]="$build") data_of=([this]="$root/data")
+declare -A programs_of=([this]="$helpers") data_of=([this]="$root/data")
 if [ -n "$baseline" ]; then
     [ -f "$baseline/CMakeCache.txt" ] || fail "$baseline is no build tree"
     check_build "$baseline"
     cmake --build "$baseline" -j "$(nproc)" --target render_scenes gl_census >"$work/build.log" 2>&1 ||
         { tail -n 30 "$work/build.log" >&2; fail "the baseline's build failed (it needs render_scenes and gl_census)"; }
     programs+=(baseline)
-    build_of[baseline]=$baseline
+    programs_of[baseline]=$baseline/bench/programs
+    [ -d "${programs_of[baseline]}" ] || programs_of[baseline]=$baseline/bench/tools
     data_of[baseline]="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$baseline/CMakeCache.txt")/data"
 fi
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- display ----
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + LIMIT))
-until [ -s "$work/display" ]; do
-    [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
-    sleep 0.1
-done
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_display 1280x1024
 export SDL_AUDIODRIVER=dummy HOME="$work/home" ZINDREL_SERVER=127.0.0.1:1  # no score service
 mkdir -p "$HOME"
 
@@ -128,7 +113,7 @@ spread() {
 launch() {
     local name=$1 cache=$2
     shift 2
-    MESA_SHADER_CACHE_DIR="$cache" "$tools/launch_clock" "$tools/libfirst_swap.so" $LIMIT \
+    MESA_SHADER_CACHE_DIR="$cache" "$helpers/launch_clock" "$helpers/libfirst_swap.so" $LIMIT \
         "$work/$name.log" "$@" >>"$work/${name}_times" || fail "$name showed no frame"
 }
 game_launch() { (cd "$root/data" && launch "$1" "$2" "$build/zindrel" -window); }
@@ -137,13 +122,13 @@ cold_cache() { mktemp -d "$work/cold_cache.XXXXXX"; }
 echo "launch to first frame, shader cache cold and warm: $RUNS runs each ..." >&2
 warm_cache="$work/warm_cache"
 mkdir -p "$warm_cache"
-launch bare_warm "$warm_cache" "$tools/bare_window"
+launch bare_warm "$warm_cache" "$helpers/bare_window"
 game_launch game_warm "$warm_cache"
 for name in bare_cold game_cold bare_warm game_warm; do : >"$work/${name}_times"; done
 for _ in $(seq "$RUNS"); do
-    launch bare_cold "$(cold_cache)" "$tools/bare_window"
+    launch bare_cold "$(cold_cache)" "$helpers/bare_window"
     game_launch game_cold "$(cold_cache)"
-    launch bare_warm "$warm_cache" "$tools/bare_window"
+    launch bare_warm "$warm_cache" "$helpers/bare_window"
     game_launch game_warm "$warm_cache"
 done
 rm -rf "$work"/cold_cache.*
@@ -164,11 +149,11 @@ cpu_bare_warm=$(launch_median bare_warm 2)
 # into $work/scene.log; with CENSUS_FILE, under the GL census shim
 scene() {
     local program=$1 size=$2 name=$3 frames=$4 cache=$5 census=${6:-}
-    local dir=${build_of[$program]} preload=""
-    [ -z "$census" ] || preload="$dir/bench/tools/libgl_census.so"
+    local dir=${programs_of[$program]} preload=""
+    [ -z "$census" ] || preload="$dir/libgl_census.so"
     : >"$work/scene.log"
     if ! LD_PRELOAD=$preload GL_CENSUS_FILE=$census MESA_SHADER_CACHE_DIR="$cache" ZINDREL_DATA="${data_of[$program]}" \
-        "$dir/bench/tools/render_scenes" "${size%x*}" "${size#*x}" "$name" "$frames" >"$work/scene.log" 2>&1; then
+        "$dir/render_scenes" "${size%x*}" "${size#*x}" "$name" "$frames" >"$work/scene.log" 2>&1; then
         tail -n 20 "$work/scene.log" >&2
         fail "render_scenes $program $size $name failed"
     fi
@@ -220,7 +205,7 @@ done
 
 echo "play frames as effects first appear, cold shader cache ..." >&2
 MESA_SHADER_CACHE_DIR="$(mktemp -d "$work/cold_cache.XXXXXX")" ZINDREL_DATA="$root/data" \
-    "$tools/play_frames" >"$work/play_frames.log" 2>&1 || { tail -n 20 "$work/play_frames.log" >&2; fail "play_frames failed"; }
+    "$helpers/play_frames" >"$work/play_frames.log" 2>&1 || { tail -n 20 "$work/play_frames.log" >&2; fail "play_frames failed"; }
 frames() { awk -v k="$1" '$1 == k { print $2 }' "$work/play_frames.log"; }
 
 # ---- benchmarks: medians of their repetitions ----
@@ -296,7 +281,7 @@ next_music() {
 # the shop with a purchase, the cheat keys through all six levels, the list of
 # high scores (no service: its error) and the way out through the main menu.
 play_whole_game() {
-    (cd "$root/data" && exec "$tools/peak_rss" "$work/game_rss" stdbuf -oL "$build/zindrel" -window) \
+    (cd "$root/data" && exec "$helpers/peak_rss" "$work/game_rss" stdbuf -oL "$build/zindrel" -window) \
         >"$work/game.log" 2>&1 &
     game_pid=$!
     wait_line "playing: lobby.mp3"
@@ -373,7 +358,7 @@ echo "peak memory: a whole game ..." >&2
 levels_played=0
 play_whole_game
 game_rss=$(cat "$work/game_rss")
-"$tools/peak_rss" "$work/bare_rss" "$tools/bare_window" >"$work/bare.log" 2>&1 || fail "bare_window failed"
+"$helpers/peak_rss" "$work/bare_rss" "$helpers/bare_window" >"$work/bare.log" 2>&1 || fail "bare_window failed"
 renderer=$(sed -n 's/^renderer: //p' "$work/bare.log")
 bare_rss=$(cat "$work/bare_rss")
 

@@ -8,8 +8,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 data="$(cd "$here/.." && pwd)/data"
 python=/usr/bin/python3   # Debian's python, where python3-pil and friends live
 export PYTHONDONTWRITEBYTECODE=1
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+# shellcheck source=lib/harness.sh
+. "$here/lib/harness.sh"
+make_work
+log="$work/blender.log"
 # Blender chatters on both streams; show what it said only when a script fails
 blender() { command blender -b --factory-startup -noaudio -P "$1" -- "$data" > "$log" 2>&1 || { cat "$log"; exit 1; }; }
 

@@ -40,9 +40,9 @@ motor_stop_shown() { [ "$(differing motor_off "$1" "$MOTOR")" -gt 500 ]; }
 motor_start_shown() { [ "$(differing motor_off "$1" "$MOTOR")" -lt 300 ]; }
 audio_bytes() { stat -c %s "$work/audio.raw" 2>/dev/null || echo 0; }
 
-start_display
+start_display "${W}x${H}"
 export ZINDREL_SECRET="Shots-42"
-start_service
+start_e2e_service
 if [ -x "$ZINDREL_BUILD/tests/score_client" ]; then
     for entry in "${SCORES[@]}"; do
         "$ZINDREL_BUILD/tests/score_client" submit "127.0.0.1:$service_port" "$ZINDREL_SECRET" \
@@ -81,10 +81,7 @@ click $ITEM_X "$(item_y 0)"
 wait_screen "the mission screen" continue_shown
 cp "$work/now.png" "$work/mission.png"
 keep mission
-level_music=$(count_line "playing: vrondelpop.mp3")
-click $CONTINUE_X $CONTINUE_Y
-wait_more "playing: vrondelpop.mp3" "$level_music"
-xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
+continue_to_level vrondelpop.mp3
 wait_screen "the blank at rest on the lathe" blank_rests
 wait_still "the controls sliding in" "$VIEW"
 cp "$work/now.png" "$work/motor_off.png"

@@ -117,7 +117,6 @@ protected:
 
     void SetUp() override
     {
-        InTempDir::SetUp();
         write_flat_jpeg("noise.jpg", 8);
         for (const Handle& h : handles) {
             dir.write(std::string(h.file) + ".mtl",
@@ -152,7 +151,6 @@ protected:
     void TearDown() override
     {
         glDisable(GL_DEPTH_TEST);
-        InTempDir::TearDown();
     }
     // pixel of the point (x, y) of the chisel's frame
     static std::array<int, 3> seen_at(float x, float y)

@@ -79,19 +79,7 @@ const std::array<int, 3>& colour_of(const char* file)
 // a short tone as an MP3, the way the game's effects are stored
 void write_tone_mp3(const std::string& dir, const std::string& name)
 {
-    std::string raw = dir + "/" + name + ".raw";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (int i = 0; i < 4410; i++) {
-            short v = short(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-            out.write(reinterpret_cast<const char*>(&v), sizeof v);
-            out.write(reinterpret_cast<const char*>(&v), sizeof v);
-        }
-    }
-    std::string command = "lame --silent -r -s 44.1 --bitwidth 16 --signed --little-endian -m j '" + raw +
-                          "' '" + dir + "/" + name + "' >/dev/null 2>&1";
-    ASSERT_EQ(system(command.c_str()), 0) << "lame";
-    std::filesystem::remove(raw);
+    ASSERT_TRUE(write_mp3(dir + "/" + name, sine_tone(440, 4410, 2, 8000), 2, 44100, "-m j")) << "lame";
 }
 
 // The data directory of these tests, made once per process.
@@ -132,13 +120,10 @@ void push(SDL_Event e)
 class MenuScreens : public testing::Test {
 protected:
     const Level* saved_level = nullptr;
+    WorkingDir in_data{menu_data()};
 
     void SetUp() override
     {
-        char* cwd = getcwd(nullptr, 0);
-        m_previous = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(menu_data().c_str()), 0);
         if (!font) {
             ASSERT_EQ(TTF_Init(), 0);
             font = TTF_OpenFont(DEBIAN_VERA, 12);
@@ -162,7 +147,6 @@ protected:
         level = saved_level;
         score = 0;
         music_enabled = true;
-        EXPECT_EQ(chdir(m_previous.c_str()), 0);
     }
 
     void send(void (*handler)(const SDL_Event*), SDL_Event e) { handler(&e); }
@@ -172,9 +156,6 @@ protected:
     {
         return near_color(pixel_at(x, y), colour_of(file), 8);
     }
-
-private:
-    std::string m_previous;
 };
 
 // a label's size as made from text with the game's font

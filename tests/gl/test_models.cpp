@@ -62,7 +62,6 @@ class Models : public InTempDir {
 protected:
     void SetUp() override
     {
-        InTempDir::SetUp();
         write_flat_jpeg(dir.file("noise.jpg"), 8);  // every model drawn needs it
     }
 

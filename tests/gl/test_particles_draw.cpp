@@ -35,7 +35,6 @@ class ParticleDrawTest : public InTempDir {
 protected:
     void SetUp() override
     {
-        InTempDir::SetUp();
         srand(3);
         kill_particles();
         glViewport(0, 0, scr_width, scr_height);
@@ -49,7 +48,6 @@ protected:
     void TearDown() override
     {
         kill_particles();
-        InTempDir::TearDown();
     }
     // seen from (0, 50, 0), 40 units across: x to the left on screen, z up;
     // returns pixels per unit

@@ -8,7 +8,6 @@
 #include <GLES/gl.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +29,8 @@
 #include "play.h"
 #include "play_internal.h"
 #include "sound.h"
+#include "support/fixtures.h"
+#include "support/pictures.h"
 #include "wood.h"
 
 namespace play_fixture {
@@ -42,88 +44,38 @@ inline void write_text(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// RGBA or RGB rows, top first
-inline void write_png(const std::string& path, int w, int h, int components,
-                      const std::vector<unsigned char>& pixels)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        throw std::runtime_error("cannot encode " + path);
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, components == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; y++)
-        png_write_row(png, const_cast<unsigned char*>(&pixels[size_t(y) * w * components]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-}
-
 inline void write_solid_png(const std::string& path, int w, int h, unsigned char r,
                             unsigned char g, unsigned char b)
 {
-    std::vector<unsigned char> pixels;
-    for (int i = 0; i < w * h; i++)
-        pixels.insert(pixels.end(), {r, g, b, 255});
-    write_png(path, w, h, 4, pixels);
+    write_png(path, w, h, PNG_COLOR_TYPE_RGBA, 8,
+              make_pixels(w, h, 4, [=](int, int, unsigned char* p) {
+                  p[0] = r;
+                  p[1] = g;
+                  p[2] = b;
+                  p[3] = 255;
+              }));
 }
 
-inline void write_jpeg(const std::string& path, int w, int h, unsigned char r, unsigned char g,
-                       unsigned char b)
+// flat RGB at libjpeg's default quality
+inline void write_solid_jpeg(const std::string& path, int w, int h, unsigned char r, unsigned char g,
+                             unsigned char b)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot write " + path);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row;
-    for (int x = 0; x < w; x++)
-        row.insert(row.end(), {r, g, b});
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    fclose(f);
+    write_jpeg(path, w, h, 3, make_pixels(w, h, 3, [=](int, int, unsigned char* p) {
+                   p[0] = r;
+                   p[1] = g;
+                   p[2] = b;
+               }),
+               JpegScan::baseline, 75);
 }
 
 // a tone of the given length as an MP3 made with lame
-inline void write_mp3(const std::string& dir, const std::string& name, float hz, int samples,
-                      bool stereo)
+inline void write_tone_mp3(const std::string& dir, const std::string& name, float hz, int samples,
+                           bool stereo)
 {
-    std::string raw = dir + "/" + name + ".raw";
-    {
-        std::ofstream out(raw, std::ios::binary);
-        for (int i = 0; i < samples; i++) {
-            short v = short(12000 * std::sin(2 * M_PI * hz * i / 44100.0));
-            for (int c = 0; c < (stereo ? 2 : 1); c++)
-                out.write(reinterpret_cast<const char*>(&v), sizeof v);
-        }
-    }
-    std::string cmd = "lame --silent -r -s 44.1 --bitwidth 16 --signed --little-endian -m " +
-                      std::string(stereo ? "j" : "m") + " '" + raw + "' '" + dir + "/" + name +
-                      "' >/dev/null 2>&1";
-    if (system(cmd.c_str()) != 0)
+    int channels = stereo ? 2 : 1;
+    if (!write_mp3(dir + "/" + name, sine_tone(hz, samples, channels, 12000), channels, 44100,
+                   stereo ? "-m j" : "-m m"))
         throw std::runtime_error("lame failed for " + name);
-    std::filesystem::remove(raw);
 }
 
 // an OBJ of one material and one triangle around p
@@ -189,7 +141,7 @@ public:
 
 private:
     std::string m_dir;
-    bool m_temporary = false;
+    std::unique_ptr<TempDir> m_temporary;
 
     PlayData()
     {
@@ -203,20 +155,14 @@ private:
             if (access(m_dir.c_str(), F_OK) != 0)
                 make_shared_dir();
         } else {
-            char pattern[] = "/tmp/zindrel-play-XXXXXX";
-            m_dir = mkdtemp(pattern);
-            m_temporary = true;
+            m_temporary = std::make_unique<TempDir>();
+            m_dir = m_temporary->path();
             write_files(m_dir);
         }
         if (chdir(m_dir.c_str()) != 0)
             throw std::runtime_error("cannot enter " + m_dir);
 
         load_shared_game_data(FONT_PATH);
-    }
-    ~PlayData()
-    {
-        if (m_temporary)
-            std::filesystem::remove_all(m_dir);
     }
 
     // another process may be making the same directory: the first rename wins
@@ -285,9 +231,9 @@ private:
         write_solid_png(d + "/shop.png", 256, 64, 120, 80, 40);
         write_solid_png(d + "/back_button.png", 128, 64, 100, 0, 100);
         write_solid_png(d + "/buy_button.png", 128, 64, 0, 180, 180);
-        write_jpeg(d + "/wood.jpg", 64, 64, 200, 150, 90);
-        write_jpeg(d + "/smoke.jpg", 32, 32, 128, 128, 128);
-        write_jpeg(d + "/noise.jpg", 32, 32, 128, 128, 128);
+        write_solid_jpeg(d + "/wood.jpg", 64, 64, 200, 150, 90);
+        write_solid_jpeg(d + "/smoke.jpg", 32, 32, 128, 128, 128);
+        write_solid_jpeg(d + "/noise.jpg", 32, 32, 128, 128, 128);
     }
 
     // every effect a tone of its own pitch
@@ -303,10 +249,10 @@ private:
             {"awwyeah.mp3", 900},
         };
         for (const auto& e : effects)
-            write_mp3(d, e.name, e.hz, 2000, false);
+            write_tone_mp3(d, e.name, e.hz, 2000, false);
         for (const char* music : {"lobby.mp3", "vrondelpop.mp3", "talttapop.mp3",
                                   "lightsaberpop.mp3"})
-            write_mp3(d, music, 440, 4410, true);
+            write_tone_mp3(d, music, 440, 4410, true);
     }
 };
 
@@ -394,7 +340,7 @@ inline void save_screenshot(const std::string& path)
     for (int y = 0; y < scr_height; y++)
         std::copy(&pixels[(scr_height - 1 - y) * stride], &pixels[(scr_height - y) * stride],
                   &rows[y * stride]);
-    write_png(path, scr_width, scr_height, 4, rows);
+    write_png(path, scr_width, scr_height, PNG_COLOR_TYPE_RGBA, 8, rows);
 }
 
 // the colour at window pixel (x, y), y down

@@ -236,7 +236,7 @@ TEST_F(TexturesDeathTest, ProgressivePictureClaimingAHugeSideIsRefusedBeforeItsS
 #endif
     // a 16 x 16 progressive picture whose frame header claims 32768 x 32768
     std::string path = dir.file("huge.jpg");
-    write_jpeg(path, 16, 16, 1, pattern(16, 16, 1), true);
+    write_jpeg(path, 16, 16, 1, pattern(16, 16, 1), JpegScan::progressive);
     std::string bytes = file_bytes(path);
     size_t frame = bytes.find("\xFF\xC2");
     ASSERT_NE(frame, std::string::npos);

@@ -285,7 +285,6 @@ class DrawWoodTest : public InTempDir {
 protected:
     void SetUp() override
     {
-        InTempDir::SetUp();
         write_flat_jpeg("wood.jpg", 16);
         glViewport(0, 0, scr_width, scr_height);
         glMatrixMode(GL_PROJECTION);
@@ -302,7 +301,6 @@ protected:
     void TearDown() override
     {
         glDisable(GL_DEPTH_TEST);
-        InTempDir::TearDown();
     }
     // pixel of the world point (x, y) in the top view
     static std::array<int, 3> seen_at(float x, float y)
@@ -379,7 +377,6 @@ class WoodPictureTest : public InTempDir {
 protected:
     void SetUp() override
     {
-        InTempDir::SetUp();
         write_flat_jpeg("wood.jpg", 16);
         // draw_wood loads its texture once per process: draw something to learn it
         std::vector<float> blank(PROFILE_LENGTH, 0.5f);

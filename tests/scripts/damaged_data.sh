@@ -10,7 +10,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lib/e2e_lib.sh"
 
 e2e_init
-start_display
+start_display "${W}x${H}"
 export SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
 
 # the number of the first line of $2 that starts with $1 (a keyword and a space)

@@ -75,9 +75,9 @@ slot_3_filled() { [ "$(differing slot_3_empty "$1" "$SLOT_3")" -gt 1000 ]; }
 level_passed_shown() { reads "$(level_score "$1")" 1000; }
 list_top_shown() { reads "$(first_entry "$1")" "$expected"; }
 
-start_display
+start_display "${W}x${H}"
 export ZINDREL_SECRET="E2e-g4m3"  # the game and the service read the same key
-start_service
+start_e2e_service
 start_game "127.0.0.1:$service_port"
 
 # ---- main menu: help, settings ----
@@ -94,13 +94,7 @@ keep 02-help
 click $BACK_X $BACK_Y
 wait_screen "the items after closing help" items_shown
 
-click $ITEM_X "$(item_y 3)"
-wait_screen "the settings screen" box_shown
-shot box_on
-none_before=$(count_line "playing: (none)")
-click $((W / 2)) $((H / 2 + 16))
-wait_screen "the music box cleared" box_changed
-[ "$(count_line "playing: (none)")" -gt "$none_before" ] || fail "switching music off did not stop it"
+switch_music_off
 keep 03-music-off
 press Escape
 wait_screen "the main menu after the settings" items_shown
@@ -113,19 +107,16 @@ expected=0
 wait_screen "no points on the mission screen" points_shown
 cp "$work/now.png" "$work/mission.png"
 keep 04-mission
-level_music=$(count_line "playing: vrondelpop.mp3")
-click $CONTINUE_X $CONTINUE_Y
-# the level's music is named in the log even with music switched off
-wait_more "playing: vrondelpop.mp3" "$level_music"
+continue_to_level vrondelpop.mp3
 
 # ---- the play screen: a piece turned and banked ----
 
 # The view starts on the middle of the lathe axis and stays there, as the
 # pointer let go on the continue button lies outside the scroll borders at the
-# window's sides. So the middle of the window lies on the middle of the wood,
-# where the first target of level 1 has a groove: wood taken off there raises
-# the shape's score (at either end of the wood it would only cost).
-xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
+# window's sides. So the middle of the window, where continue_to_level left the
+# pointer, lies on the middle of the wood, where the first target of level 1
+# has a groove: wood taken off there raises the shape's score (at either end
+# of the wood it would only cost).
 # the blank has settled on the lathe once more than 3 s of the level's 210 are gone
 wait_screen "the clock below 207" blank_rests
 cp "$work/now.png" "$work/motor_off.png"

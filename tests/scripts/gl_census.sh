@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The GL census shim against frames whose counts are known by construction
-# (tests/tools/census_scene.cpp): blended fill after clipping and culling,
+# (tests/programs/census_scene.cpp): blended fill after clipping and culling,
 # lit vertices per distinct index and per light, uploads, and frames ended
 # by the swap and by the program's own marks.
 set -euo pipefail
-shim="$ZINDREL_BUILD/bench/tools/libgl_census.so"
+shim="$ZINDREL_BUILD/bench/programs/libgl_census.so"
 scene="$ZINDREL_BUILD/tests/census_scene"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../tools/lib/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib/harness.sh"
+make_work
 
 fail() { echo "FAIL: $*"; [ -f "$work/census.txt" ] && cat "$work/census.txt"; cat "$work/err.txt" 2>/dev/null; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run this under xvfb-run"

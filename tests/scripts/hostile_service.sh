@@ -12,7 +12,7 @@ e2e_init
 # a shot of a window whose game has just died can wait for ever
 shot() { timeout 20 import -window "$window" "$work/$1.png"; }
 fake_pid=""
-trap 'e2e_stop "$fake_pid"; e2e_cleanup' EXIT
+stop_at_exit fake_pid
 
 # One connection per reply named on the command line, in that order; each
 # request is read to its blank line and answered, then the connection closes.
@@ -68,27 +68,20 @@ PHP
 
 php "$work/fake.php" "$work/fake_port" huge-name huge-reason long-names escapes >"$work/fake.log" 2>&1 &
 fake_pid=$!
-deadline=$((SECONDS + LIMIT))
-until [ -s "$work/fake_port" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the fake service did not start"
-    sleep 0.1
-done
+wait_until "the fake service did not start" test -s "$work/fake_port"
 
-served() { [ -f "$work/fake_port.served" ] && grep -cx "$1" "$work/fake_port.served" >/dev/null; }
-wait_served() {
-    local deadline=$((SECONDS + LIMIT))
-    until served "$1"; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the fake service sent '$1'"
-        [ $SECONDS -lt $deadline ] || fail "the fake service never sent '$1'"
-        sleep 0.2
-    done
+# the fake service has sent the reply $1, while the game runs
+served() {
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while the fake service sent '$1'"
+    [ -f "$work/fake_port.served" ] && grep -cx "$1" "$work/fake_port.served" >/dev/null
 }
+wait_served() { wait_until "the fake service never sent '$1'" served "$1"; }
 MESSAGE="400x20+10+$((H / 2 - 50))"
 NAMES="300x120+$((W / 2 + 130))+$((H / 2 + 10))"
 message_shown() { above "$(brightness "$1" "$MESSAGE")" 0.04; }
 names_shown() { items_hidden "$1" && above "$(brightness "$1" "$NAMES")" 0.02; }
 
-start_display
+start_display "${W}x${H}"
 start_game "127.0.0.1:$(cat "$work/fake_port")"
 wait_screen "the menu items at the bottom right" items_lit
 shot menu

@@ -64,7 +64,7 @@ start_installed() {
     game_pid=$!
 }
 
-start_display
+start_display "${W}x${H}"
 mkdir "$work/empty" "$work/own"
 start_installed "$work/empty"
 wait_line "playing: lobby.mp3"

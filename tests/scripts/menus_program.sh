@@ -34,7 +34,7 @@ objects_on_row() {
 
 # ---- first run: panels, high scores without a service, settings ----
 
-start_display
+start_display "${W}x${H}"
 start_game 127.0.0.1:1
 wait_line "playing: lobby.mp3"
 wait_screen "the menu items at the bottom right" items_lit
@@ -63,13 +63,7 @@ no_prompt still_highscores || fail "name entry was offered for a score of 0"
 press Escape
 wait_screen "the items after leaving the high scores" items_shown
 
-click $ITEM_X "$(item_y 3)"
-wait_screen "the settings screen" box_shown
-shot box_on
-none_before=$(count_line "playing: (none)")
-click $((W / 2)) $((H / 2 + 16))
-wait_screen "the box toggled" box_changed
-[ "$(count_line "playing: (none)")" -gt "$none_before" ] || fail "turning music off did not stop it"
+switch_music_off
 [ ! -e "$home/.vrondel.cfg" ] || fail "the settings file was written before the game quit"
 press Escape
 wait_screen "the main menu again after Escape" items_shown
@@ -119,7 +113,7 @@ wait_exit || true
 # ---- third run: a whole game into the list of a local score service ----
 
 export ZINDREL_SECRET="Men-u5k!"  # the game and the service read the same key
-start_service
+start_e2e_service
 # one earlier player, signed as the game signs
 sign=$(printf '%s %d %s' "$ZINDREL_SECRET" 1200 Ann | sha1sum | cut -d' ' -f1)
 php -r '$c = stream_context_create(["http" => ["method" => "POST", "content" => $argv[2],

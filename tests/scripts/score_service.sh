@@ -10,47 +10,33 @@ set -euo pipefail
 
 source_dir=${ZINDREL_SOURCE:-$(pwd)}
 build_dir=${ZINDREL_BUILD:?ZINDREL_BUILD must name the build directory}
-work=$(mktemp -d /tmp/zindrel-score-XXXXXX)
+# shellcheck source=../../tools/lib/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib/harness.sh"
+make_work
 chmod 755 "$work"  # run as root, the service and postgres run as other users
-started=()         # pids of the processes this script started
-stoppers=()        # commands that stop what is not stopped by a pid
+started=()         # pids of the processes this script started, ended at exit
 
 export ZINDREL_SECRET="T3st-k#y"  # not the default: the key must travel through the settings
 export ZINDREL_VAR=$work/var
 mkdir -p "$ZINDREL_VAR"
 
-cleanup() {
-    local status=$?
-    for stop in "${stoppers[@]}"; do eval "$stop" || true; done
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ $status -ne 0 ]; then
-        for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }; done
-    fi
-    rm -rf "$work"
-    exit $status
+# at exit, in this order: what a pid does not stop (the at_exit commands
+# added later), the processes, the logs of a failed run
+show_logs() {
+    [ "$harness_status" -ne 0 ] || return 0
+    for log in "$work"/*.log; do [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }; done
 }
-trap cleanup EXIT
+at_exit show_logs
+at_exit 'for pid in "${started[@]}"; do stop_pid "$pid"; done'
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-free_port() {
-    php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];'
-}
+wait_for_port() { wait_until "nothing listens on port $1" listening "$1"; }
 
-wait_for_port() {
-    local port=$1
-    for _ in $(seq 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "nothing listens on port $port"
-}
-
-# the game's client code as a command (tests/tools/score_client.cpp)
+# the game's client code as a command (tests/programs/score_client.cpp)
 build_client() {
     client=$build_dir/tests/score_client
     [ -x "$client" ] || fail "the test client was not built: $client"
@@ -75,8 +61,7 @@ expect_stopped_by() {
     local signal=$1 masters master
     masters=$(cat "$ZINDREL_VAR/run/nginx.pid" "$ZINDREL_VAR/run/php-fpm.pid") || fail "no pid files in $ZINDREL_VAR/run"
     kill -"$signal" "$service_pid"
-    for _ in $(seq 300); do kill -0 "$service_pid" 2>/dev/null || break; sleep 0.1; done
-    ! kill -0 "$service_pid" 2>/dev/null || fail "run.sh did not end on $signal"
+    LIMIT=30 wait_ended "$service_pid" "run.sh did not end on $signal"
     wait "$service_pid" || fail "run.sh ended with status $? on $signal"
     for master in $masters; do
         ! ps -e -o sid= | grep -qx " *$master" || fail "processes of session $master were left behind on $signal"

@@ -14,7 +14,7 @@ SECONDS_OF_ATTACK=15
 
 build_client
 start_service
-result=$(python3 "$source_dir/tests/tools/slow_attack.py" "${server#*:}" $SLOW_CLIENTS $SECONDS_OF_ATTACK \
+result=$(python3 "$source_dir/tests/programs/slow_attack.py" "${server#*:}" $SLOW_CLIENTS $SECONDS_OF_ATTACK \
     "$ZINDREL_SECRET") || fail "the attack could not be run: $result"
 echo "$SLOW_CLIENTS slow clients: $result"
 read -r _ total _ ok _ _ _ _ _ _ _ _ _ held _ last _ dropped <<<"$result"

@@ -137,7 +137,7 @@ check_client_limits() {
 check_unwritable_list_dir() {
     local list_dir=$work/listdir db_dir=$work/db tmp_dir=/dev/shm/zindrel-faults-$$ saved=$server
     mkdir -p "$list_dir" "$db_dir" "$tmp_dir"
-    stoppers+=("rm -rf '$tmp_dir'")
+    at_exit "rm -rf '$tmp_dir'"
     chmod 777 "$db_dir" "$tmp_dir"
 
     port=$(free_port)

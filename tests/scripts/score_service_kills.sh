@@ -33,7 +33,7 @@ kill_round() {
 build_client
 start_service
 run=$ZINDREL_VAR/run
-python3 "$source_dir/tests/tools/slow_attack.py" "${server#*:}" 0 $SECONDS_OF_SUBMITTING "$ZINDREL_SECRET" \
+python3 "$source_dir/tests/programs/slow_attack.py" "${server#*:}" 0 $SECONDS_OF_SUBMITTING "$ZINDREL_SECRET" \
     "$work/acknowledged" >"$work/honest.out" &
 honest=$!
 started+=("$honest")

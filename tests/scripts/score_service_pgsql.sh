@@ -21,7 +21,7 @@ start_postgres() {
     as_pg "$pg_bin/initdb" -D "$data" -U zindrel -A trust --no-sync >"$work/initdb.log" 2>&1 ||
         fail "initdb failed"
     # the data directory's pid file names the server that pg_ctl stops
-    stoppers+=("as_pg '$pg_bin/pg_ctl' -D '$data' -m immediate -w stop >/dev/null 2>&1")
+    at_exit "as_pg '$pg_bin/pg_ctl' -D '$data' -m immediate -w stop >/dev/null 2>&1"
     as_pg "$pg_bin/pg_ctl" -D "$data" -l "$work/pg/server.log" -w -t 60 \
         -o "-p $pg_port -k $work/pg -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null ||
         { cat "$work/pg/server.log"; fail "PostgreSQL did not start"; }

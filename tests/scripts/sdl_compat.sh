@@ -9,8 +9,9 @@ gl_tests="$ZINDREL_BUILD/tests/gl_tests"
 package=libsdl1.2-compat
 library="$ZINDREL_BUILD/sdl12-compat"
 gl_limit=300  # seconds for one run of the GL tests
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../tools/lib/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib/harness.sh"
+make_work
 
 fail() { echo "FAIL: $*"; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run this under xvfb-run"

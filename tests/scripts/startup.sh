@@ -3,8 +3,9 @@
 # ends with the fatal-error line; options are matched exactly and silently.
 set -euo pipefail
 game="$ZINDREL_BUILD/zindrel"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../../tools/lib/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib/harness.sh"
+make_work
 cd "$work"
 
 status=0

@@ -35,25 +35,11 @@ QUARANTINE_MB=32
 W=1024 H=768             # the window "-window" asks for
 SECRET="Soak-k3y"        # the signing key the game and the score service share
 
-work=$(mktemp -d)
-chmod 711 "$work"  # run as root, the score service's workers run as nobody
-xvfb_pid="" game_pid="" service_pid=""
-cleanup() {
-    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-        kill -KILL "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
-    if [ -n "$service_pid" ]; then
-        kill "$service_pid" 2>/dev/null || true
-        wait "$service_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../../tools/lib/harness.sh
+. "$root/tools/lib/harness.sh"
+make_work
+game_pid=""
+at_exit 'stop_pid "$game_pid" KILL'  # the game first, before its display and service
 
 fail() {
     echo "SOAK FAILED: $*"
@@ -90,29 +76,12 @@ started=$SECONDS events=0 restarts=0 log=""
 
 # ---- display and score service ----
 
-Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + LIMIT))
-until [ -s "$work/display" ]; do
-    [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
-    sleep 0.1
-done
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_display "${W}x${H}"
 
-# shellcheck disable=SC2016  # PHP code, not shell
-port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];')
 export ZINDREL_SECRET=$SECRET ZINDREL_VAR="$work/var"
 mkdir -p "$ZINDREL_VAR" "$work/home" "$work/san"
-"$root/server/run.sh" "$port" >"$work/service.log" 2>&1 &
-service_pid=$!
-deadline=$((SECONDS + LIMIT))
-# shellcheck disable=SC2016
-until php -r 'exit(@file_get_contents($argv[1]) === false ? 1 : 0);' \
-    "http://127.0.0.1:$port/Zindrel/highscores.txt"; do
-    [ $SECONDS -lt $deadline ] || fail "the score service did not answer"
-    sleep 0.2
-done
+start_service "$work/service.log"
+port=$service_port
 
 # ---- the game ----
 
@@ -134,20 +103,13 @@ start_game() {
     local deadline=$((SECONDS + LIMIT))
     window=""
     until [ -n "$window" ]; do
-        running || check_exit "before its window showed"
+        running "$game_pid" || check_exit "before its window showed"
         [ $SECONDS -lt $deadline ] || fail "no game window after $LIMIT s"
         window=$(xdotool search --pid "$game_pid" --name '^Zindrel \(' 2>/dev/null | head -n 1 || true)
         [ -n "$window" ] || sleep 0.2
     done
     born=$SECONDS
     last_cpu=-1 cpu_still_since=$SECONDS
-}
-
-# the game process exists and is no zombie
-running() {
-    local state
-    state=$(awk '/^State:/ { print $2 }' "/proc/$game_pid/status" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ]
 }
 
 reports() { compgen -G "$work/san/*" >/dev/null; }
@@ -252,7 +214,7 @@ echo "monkey: $duration s, seed $seed, game $game, display $DISPLAY, score servi
 start_game
 end=$((SECONDS + duration))
 while [ $SECONDS -lt $end ]; do
-    running || check_exit "after $events events"
+    running "$game_pid" || check_exit "after $events events"
     reports && fail "a sanitizer report while the game runs"
     sample
     one_action
@@ -262,11 +224,7 @@ done
 # the orderly end: TERM becomes SDL's quit event, so the game saves and exits
 # through its own exit path, where LeakSanitizer looks for leaks
 kill -TERM "$game_pid"
-deadline=$((SECONDS + LIMIT))
-while running; do
-    [ $SECONDS -lt $deadline ] || fail "the game did not end within $LIMIT s of TERM"
-    sleep 0.2
-done
+wait_ended "$game_pid" "the game did not end within $LIMIT s of TERM"
 status=0
 wait "$game_pid" || status=$?
 game_pid=""

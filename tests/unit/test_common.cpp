@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "common.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 
 TEST(Spring, FrameIsCutIntoStepsOfAtMostTwoHundredths)
 {
@@ -130,13 +130,8 @@ namespace {
 class VerifyData : public testing::Test {
 protected:
     TempDir dir;
-    std::string old_dir = std::filesystem::current_path();
-    void SetUp() override
-    {
-        dir.write("a.txt", "abc");
-        std::filesystem::current_path(dir.path());
-    }
-    void TearDown() override { std::filesystem::current_path(old_dir); }
+    WorkingDir in_dir{dir.path()};
+    void SetUp() override { dir.write("a.txt", "abc"); }
 
     std::string error_of(const Checksum* table)
     {

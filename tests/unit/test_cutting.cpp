@@ -12,7 +12,7 @@
 #include "chisel.h"
 #include "common.h"
 #include "sound.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 #include "wood.h"
 
 namespace {
@@ -37,13 +37,10 @@ std::vector<float> wood()
 class CutTest : public testing::Test {
 protected:
     TempDir dir;
+    WorkingDir in_dir{dir.path()};
 
     void SetUp() override
     {
-        char* cwd = getcwd(nullptr, 0);
-        m_previous = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
         dir.write("explosion.mp3", silent_mp3());
 
         srand(1);
@@ -62,7 +59,6 @@ protected:
         shape_num = 0;
         blade_num = 0;
         cutting = false;
-        EXPECT_EQ(chdir(m_previous.c_str()), 0);
     }
 
     // a new piece on a lathe already running at full speed
@@ -91,7 +87,6 @@ protected:
     float depth_per_frame(float dt) const { return dt * speed.value * inventory[blade_num]->cut_rate; }
 
 private:
-    std::string m_previous;
     Level m_level;
 };
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sound.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 
 namespace {
 

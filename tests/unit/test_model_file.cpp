@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "model_file.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -243,19 +244,6 @@ void expect_same_groups(const ModelFile& got, const reference::Groups& expected,
     }
 }
 
-// Runs in a directory for the length of a test, as the game runs in its data directory.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& dir) : m_old(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(dir);
-    }
-    ~InDirectory() { std::filesystem::current_path(m_old); }
-
-private:
-    std::filesystem::path m_old;
-};
-
 std::string data_directory()
 {
     const char* source = getenv("ZINDREL_SOURCE");
@@ -267,7 +255,7 @@ std::string error_of(const TempDir& dir, const std::string& obj, const std::stri
 {
     dir.write("m.obj", obj);
     dir.write("m.mtl", mtl);
-    InDirectory in(dir.path());
+    WorkingDir in(dir.path());
     try {
         read_model("m.obj");
     } catch (const std::runtime_error& e) {
@@ -290,7 +278,7 @@ TEST(ModelFile, EveryShippedModelGivesTheStreamReadersGroups)
         if (entry.path().extension() == ".obj")
             models.push_back(entry.path().filename());
     ASSERT_FALSE(models.empty()) << "no models in " << data_directory();
-    InDirectory in(data_directory());
+    WorkingDir in(data_directory());
     for (const std::string& name : models)
         expect_same_groups(read_model(name.c_str()), reference::read_model(name), name);
 }
@@ -325,7 +313,7 @@ TEST(ModelFile, AwkwardNumbersReadAsTheCLibraryReadsThem)
     TempDir dir;
     dir.write("m.obj", obj);
     dir.write("m.mtl", "newmtl m\nKd 0.333333333 1e-1 .5\nbloom 2\n");
-    InDirectory in(dir.path());
+    WorkingDir in(dir.path());
     expect_same_groups(read_model("m.obj"), reference::read_model("m.obj"), "random numbers");
 }
 
@@ -382,7 +370,7 @@ TEST(ModelFile, GlowingTrianglesClusterAsTheOneByOneSearchDoes)
         TempDir dir;
         dir.write("m.obj", obj);
         dir.write("m.mtl", "newmtl glow\nKd 1 0.5 0.25\nbloom 3\n");
-        InDirectory in(dir.path());
+        WorkingDir in(dir.path());
         ModelFile model = read_model("m.obj");
         ASSERT_EQ(model.groups.size(), 1u);
         EXPECT_GT(model.groups[0].lights.size(), 1u) << scatter.what;
@@ -458,7 +446,7 @@ TEST(ModelFile, ModelsWithoutTrianglesAndLibrariesWithoutMaterialsAreRead)
         SCOPED_TRACE(c.obj + "|" + c.mtl);
         dir.write("m.obj", "mtllib m.mtl\n" + FOUR_CORNERS + c.obj);
         dir.write("m.mtl", c.mtl);
-        InDirectory in(dir.path());
+        WorkingDir in(dir.path());
         ModelFile model = read_model("m.obj");
         ASSERT_EQ(model.groups.size(), c.groups);
         for (const ModelGroup& group : model.groups) {

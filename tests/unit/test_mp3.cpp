@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "sound.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -34,23 +34,17 @@ struct Tone {
     float frequency;
 };
 
-void write_wav(const std::string& path, int rate, const std::vector<Tone>& tones, float seconds)
+// the tones, one per channel, interleaved
+std::vector<short> tone_samples(int rate, const std::vector<Tone>& tones, float seconds)
 {
     int channels = int(tones.size());
     int frames = int(rate * seconds);
-    std::vector<int16_t> pcm(size_t(frames) * channels);
+    std::vector<short> pcm(size_t(frames) * channels);
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            pcm[size_t(f) * channels + c] = int16_t(
+            pcm[size_t(f) * channels + c] = short(
                 tones[c].amplitude * 32767 * std::sin(2 * M_PI * tones[c].frequency * f / rate));
-    uint32_t data_bytes = uint32_t(pcm.size() * 2);
-    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-    std::string wav = "RIFF" + u32(36 + data_bytes) + "WAVEfmt " + u32(16) + u16(1) +
-                      u16(uint16_t(channels)) + u32(rate) + u32(rate * channels * 2) +
-                      u16(uint16_t(channels * 2)) + u16(16) + "data" + u32(data_bytes);
-    wav.append(reinterpret_cast<const char*>(pcm.data()), data_bytes);
-    std::ofstream(path, std::ios::binary) << wav;
+    return pcm;
 }
 
 // what one call printed and the message it threw, if any
@@ -149,11 +143,10 @@ protected:
     std::string make_mp3(const std::string& name, int rate, const std::vector<Tone>& tones,
                          float seconds)
     {
-        std::string wav = dir.file(name + ".wav"), mp3 = dir.file(name + ".mp3");
-        write_wav(wav, rate, tones, seconds);
-        std::string command = "lame --quiet -b 128 --resample " + std::to_string(rate / 1000.0) +
-                              " " + wav + " " + mp3;
-        EXPECT_EQ(system(command.c_str()), 0) << command;
+        std::string mp3 = dir.file(name + ".mp3");
+        EXPECT_TRUE(write_mp3(mp3, tone_samples(rate, tones, seconds), int(tones.size()), rate,
+                              "-b 128 --resample " + std::to_string(rate / 1000.0)))
+            << mp3;
         return mp3;
     }
     std::string make_file(const std::string& name, const std::string& content)

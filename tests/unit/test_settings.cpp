@@ -10,32 +10,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <tuple>
 
 #include "common.h"
 #include "sound.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 
 namespace {
 
 class SettingsFile : public testing::Test {
 protected:
     TempDir home;
-    std::string saved_home;
+    HomeDir in_home{home.path()};
 
-    void SetUp() override
-    {
-        const char* old = getenv("HOME");
-        saved_home = old ? old : "";
-        setenv("HOME", home.path().c_str(), 1);
-        music_enabled = true;
-    }
-    void TearDown() override
-    {
-        setenv("HOME", saved_home.c_str(), 1);
-        music_enabled = true;
-    }
+    void SetUp() override { music_enabled = true; }
+    void TearDown() override { music_enabled = true; }
     bool music_after_loading(const std::string& content)
     {
         music_enabled = true;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sound.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 
 namespace {
 

@@ -1,13 +1,18 @@
-# e2e_lib.sh: what the scripts that drive the real game share: an X server of
-# their own, the game started from data/ with its progress log, waits on the
-# log and on screenshots, reading the digit read-outs off the screen, and the
-# local high-score service. Sourced, not run (CTest runs tests/scripts/*.sh).
+# e2e_lib.sh: what the scripts that drive the real game share: the game
+# started from data/ with its progress log, waits on the log and on
+# screenshots, reading the digit read-outs off the screen, and the local
+# high-score service, on top of tools/lib/harness.sh (the X server, the
+# service, the exit). Sourced, not run (CTest runs tests/scripts/*.sh).
 #
 # The caller sets ZINDREL_SOURCE and ZINDREL_BUILD, calls e2e_init first and
 # may define e2e_on_fail, which fail runs before it exits.
 # shellcheck shell=bash disable=SC2034  # the layouts are for those scripts
 
-W=1024 H=768             # the window "-window" asks for, and the screen around it
+# shellcheck source=../../../tools/lib/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tools/lib/harness.sh"
+
+# the window "-window" asks for, and the screen around it: start_display "${W}x${H}"
+W=1024 H=768
 LIMIT=90                 # seconds any one wait may take (on the log: without a new line)
 
 game="$ZINDREL_BUILD/zindrel"
@@ -15,31 +20,15 @@ data="$ZINDREL_SOURCE/data"
 # the version in the window's caption: CTest passes it, others read the build's
 ZINDREL_VERSION=${ZINDREL_VERSION:-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ZINDREL_BUILD/CMakeCache.txt" 2>/dev/null)}
 
-xvfb_pid="" game_pid="" service_pid=""
+game_pid=""
 
 # a scratch directory $work with the game's home directory $home in it; all
-# that was started is ended, by pid, when the script exits
+# that was started is ended, by pid, when the script exits, the game first
 e2e_init() {
-    work=$(mktemp -d)
-    chmod 711 "$work"  # run as root, the score service's workers run as nobody
+    make_work
     home="$work/home"
     mkdir -p "$home"
-    trap e2e_cleanup EXIT
-}
-
-e2e_stop() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
-
-e2e_cleanup() {
-    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-        e2e_stop "$game_pid"
-    fi
-    e2e_stop "$service_pid"
-    e2e_stop "$xvfb_pid"
-    rm -rf "$work"
+    at_exit 'stop_pid "$game_pid"'
 }
 
 fail() {
@@ -56,22 +45,6 @@ waiting() { echo "[${SECONDS} s] waiting for $*"; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # ---- display and game ----
-
-# An X server of our own: the suite runs many tests at once, and a pointer or
-# keyboard shared with another window would make the driving flaky.
-start_display() {
-    # Xvfb picks a free display number itself and writes it to fd 3
-    Xvfb -displayfd 3 -screen 0 ${W}x${H}x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    waiting "Xvfb's display number"
-    local deadline=$((SECONDS + LIMIT))
-    until [ -s "$work/display" ]; do
-        [ $SECONDS -lt $deadline ] || fail "Xvfb did not start"
-        sleep 0.1
-    done
-    DISPLAY=":$(head -n 1 "$work/display")"
-    export DISPLAY
-}
 
 # Start the game from the data directory with its own home and the score
 # service at $1; stdout line-buffered so the log can be waited on. Sets
@@ -137,11 +110,7 @@ wait_more() {
 # wait for the game to end; returns its exit status
 wait_exit() {
     waiting "the game to end"
-    local deadline=$((SECONDS + LIMIT))
-    while kill -0 "$game_pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the game did not end"
-        sleep 0.1
-    done
+    wait_ended "$game_pid" "the game did not end"
     local status=0
     wait "$game_pid" || status=$?
     game_pid=""
@@ -218,6 +187,31 @@ prompt_shown() { above "$(brightness "$1" "$PROMPT")" 0.1; }
 no_prompt() { above 0.02 "$(brightness "$1" "$PROMPT")"; }
 mission_title() { [ "$(differing mission "$1" "$TITLE")" -lt 100 ]; }
 
+# From the main menu to the settings screen, and music switched off there by a
+# click on its row: the box changes (against a shot "box_on" taken before) and
+# the music stops.
+switch_music_off() {
+    click $ITEM_X "$(item_y 3)"
+    wait_screen "the settings screen" box_shown
+    shot box_on
+    local none_before
+    none_before=$(count_line "playing: (none)")
+    click $((W / 2)) $((H / 2 + 16))
+    wait_screen "the music box cleared" box_changed
+    [ "$(count_line "playing: (none)")" -gt "$none_before" ] || fail "switching music off did not stop it"
+}
+
+# From a mission screen on to its level, whose music ($1) is named in the
+# log even with music switched off; the pointer then rests in the middle of
+# the window.
+continue_to_level() {
+    local started
+    started=$(count_line "playing: $1")
+    click $CONTINUE_X $CONTINUE_Y
+    wait_more "playing: $1" "$started"
+    xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
+}
+
 # ---- digit read-outs ----
 
 # The game draws numbers from digits.png, a strip of ten 20 x 32 white glyphs
@@ -271,19 +265,10 @@ read_number() {
 # Start server/run.sh on a free loopback port with its database under $work
 # (the caller exports ZINDREL_SECRET, which the game reads too); sets
 # $service_port and $service, and waits until the list answers.
-start_service() {
-    service_port=$(php -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];')
+start_e2e_service() {
     export ZINDREL_VAR="$work/var"
     mkdir -p "$ZINDREL_VAR"
-    "$ZINDREL_SOURCE/server/run.sh" "$service_port" >"$work/service.log" 2>&1 &
-    service_pid=$!
-    service="http://127.0.0.1:$service_port/Zindrel"
-    waiting "the score service on port $service_port"
-    local deadline=$((SECONDS + LIMIT))
-    until list >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || fail "the score service did not answer"
-        sleep 0.2
-    done
+    start_service "$work/service.log"
 }
 
 # the service's list as it serves it

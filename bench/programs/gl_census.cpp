@@ -10,7 +10,7 @@
 //   census frame=N end=LABEL draws=.. triangles=.. lit_vertices=.. lights=..
 //          lit_vertex_lights=.. bytes_uploaded=.. blended_fragments=..
 // Run a program under it with
-//   LD_PRELOAD=build/bench/tools/libgl_census.so GL_CENSUS_FILE=census.txt PROGRAM ...
+//   LD_PRELOAD=build/bench/programs/libgl_census.so GL_CENSUS_FILE=census.txt PROGRAM ...
 // (a program built with AddressSanitizer wants its libasan first in LD_PRELOAD).
 #include <EGL/egl.h>
 #include <GLES/gl.h>

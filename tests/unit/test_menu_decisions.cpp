@@ -1,9 +1,10 @@
-// test_menus.cpp: the menu screens' decisions without a window: hit boxes at
+// test_menu_decisions.cpp: the menu screens' decisions without a window: hit boxes at
 // their edges, the main menu's states, the settings toggle, the mission and
 // result screens' pan, layout and thresholds, and leaving the high-score screen
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "menus_internal.h"
 #include "play.h"
 #include "sound.h"
-#include "temp_dir.h"
+#include "support/fixtures.h"
 #include "test_menus_events.h"
 #include "wood.h"
 
@@ -27,13 +28,10 @@ const int W = 1024, H = 768;
 class Menus : public testing::Test {
 protected:
     TempDir home;
-    std::string saved_home;
+    HomeDir in_home{home.path()};
 
     void SetUp() override
     {
-        const char* old = getenv("HOME");
-        saved_home = old ? old : "";
-        setenv("HOME", home.path().c_str(), 1);
         scr_width = W;
         scr_height = H;
         done = help = credits = writing = false;
@@ -46,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        setenv("HOME", saved_home.c_str(), 1);
         scr_width = W;
         scr_height = H;
         music_enabled = true;
