@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
-#include "common.h"
-#include "wood.h"
+#include "sim/chisel.h"
+#include "platform/common.h"
+#include "sim/wood.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sound.h"
+#include "platform/sound.h"
 
 namespace {
 

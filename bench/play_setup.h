@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "chisel.h"
-#include "common.h"
-#include "gl.h"
-#include "play.h"
-#include "play_internal.h"
-#include "sdl_gles.h"
-#include "sound.h"
-#include "wood.h"
+#include "sim/chisel.h"
+#include "platform/common.h"
+#include "render/gl.h"
+#include "screens/play.h"
+#include "screens/play_internal.h"
+#include "platform/gles_context.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scratch_file.h"
-#include "sound.h"
+#include "platform/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

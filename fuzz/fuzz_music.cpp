@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scratch_file.h"
-#include "sound.h"
+#include "platform/sound.h"
 
 namespace {
 

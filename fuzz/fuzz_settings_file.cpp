@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "common.h"
+#include "platform/common.h"
 #include "scratch_file.h"
-#include "sound.h"
+#include "platform/sound.h"
 
 namespace {
 

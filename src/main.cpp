@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "common.h"
-#include "gl.h"
-#include "menus.h"
-#include "play.h"
-#include "sdl_gles.h"
-#include "sound.h"
+#include "platform/common.h"
+#include "render/gl.h"
+#include "screens/menus.h"
+#include "screens/play.h"
+#include "platform/gles_context.h"
+#include "platform/sound.h"
 
 namespace {
 

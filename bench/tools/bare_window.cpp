@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "common.h"
-#include "sdl_gles.h"
+#include "platform/common.h"
+#include "platform/gles_context.h"
 
 int main()
 {

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "common.h"
-#include "sdl_gles.h"
+#include "platform/common.h"
+#include "platform/gles_context.h"
 
 int main(int argc, char** argv)
 {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
+#include "sim/chisel.h"
 #include "fixtures/gl_fixtures.h"
-#include "glu.h"
-#include "sound.h"
-#include "wood.h"
+#include "render/glu.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 namespace {
 

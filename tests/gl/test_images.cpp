@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
+#include "platform/common.h"
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
+#include "render/gl.h"
 
 namespace {
 

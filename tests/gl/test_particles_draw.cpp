@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
-#include "glu.h"
+#include "render/gl.h"
+#include "render/glu.h"
 
 namespace {
 

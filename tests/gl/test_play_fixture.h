@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
-#include "common.h"
-#include "gl.h"
-#include "play.h"
-#include "play_internal.h"
-#include "sound.h"
-#include "wood.h"
+#include "sim/chisel.h"
+#include "platform/common.h"
+#include "render/gl.h"
+#include "screens/play.h"
+#include "screens/play_internal.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 namespace play_fixture {
 

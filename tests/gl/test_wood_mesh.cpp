@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fixtures/gl_fixtures.h"
-#include "glu.h"
-#include "wood.h"
+#include "render/glu.h"
+#include "sim/wood.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <exception>
 #include <vector>
 
-#include "common.h"
-#include "sdl_gles.h"
+#include "platform/common.h"
+#include "platform/gles_context.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
-#include "play.h"
-#include "sound.h"
-#include "wood.h"
+#include "sim/chisel.h"
+#include "screens/play.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "common.h"
+#include "platform/common.h"
 #include "temp_dir.h"
 
 TEST(Spring, FrameIsCutIntoStepsOfAtMostTwoHundredths)

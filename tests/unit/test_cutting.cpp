@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
-#include "common.h"
-#include "sound.h"
+#include "sim/chisel.h"
+#include "platform/common.h"
+#include "platform/sound.h"
 #include "temp_dir.h"
-#include "wood.h"
+#include "sim/wood.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "menus_internal.h"
-#include "play.h"
-#include "sound.h"
+#include "platform/common.h"
+#include "screens/menus_internal.h"
+#include "screens/play.h"
+#include "platform/sound.h"
 #include "temp_dir.h"
 #include "test_menus_events.h"
-#include "wood.h"
+#include "sim/wood.h"
 
 using namespace menu_state;
 

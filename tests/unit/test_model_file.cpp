@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "model_file.h"
+#include "core/model_file.h"
 #include "temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common.h"
+#include "platform/common.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
-#include "utils.h"
+#include "screens/menus.h"
+#include "core/utils.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <set>
 #include <tuple>
 
-#include "common.h"
-#include "sound.h"
+#include "platform/common.h"
+#include "platform/sound.h"
 #include "temp_dir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "sha1.h"
-#include "utils.h"
+#include "core/sha1.h"
+#include "core/utils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wood.h"
+#include "sim/wood.h"
 
 namespace {
 

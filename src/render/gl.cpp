@@ -5,7 +5,7 @@
 // [SECTION] textures
 // [SECTION] images and text labels
 // [SECTION] models
-#include "gl.h"
+#include "render/gl.h"
 
 #include <algorithm>
 #include <csetjmp>

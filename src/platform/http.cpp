@@ -1,6 +1,6 @@
 // http.cpp: a minimal blocking HTTP/1.1 client over IPv4: one GET or form POST
 // per call, the body of a 200 reply back, every failure as a runtime error
-#include "http.h"
+#include "platform/http.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "utils.h"
+#include "core/utils.h"
 
 namespace {
 

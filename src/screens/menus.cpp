@@ -8,7 +8,7 @@
 // [SECTION] mission briefing and level result
 // [SECTION] high-score screen and name entry
 // [SECTION] high-score service protocol
-#include "menus.h"
+#include "screens/menus.h"
 
 #include <GLES/gl.h>
 
@@ -19,15 +19,15 @@
 #include <exception>
 #include <stdexcept>
 
-#include "common.h"
-#include "glu.h"
-#include "http.h"
-#include "menus_internal.h"
-#include "play.h"
-#include "sha1.h"
-#include "sound.h"
-#include "utils.h"
-#include "wood.h"
+#include "platform/common.h"
+#include "render/glu.h"
+#include "platform/http.h"
+#include "screens/menus_internal.h"
+#include "screens/play.h"
+#include "core/sha1.h"
+#include "platform/sound.h"
+#include "core/utils.h"
+#include "sim/wood.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] module state and shared widgets

@@ -5,8 +5,8 @@
 
 #include <SDL/SDL.h>
 
-#include "gl.h"
-#include "utils.h"
+#include "render/gl.h"
+#include "core/utils.h"
 
 namespace play_state {
 

@@ -5,7 +5,7 @@
 
 #include <SDL/SDL.h>
 
-#include "utils.h"
+#include "core/utils.h"
 
 // entries of chisels the shop can show: the size of its per-chisel tables
 const int MAX_CHISELS = 20;

@@ -5,20 +5,20 @@
 // [SECTION] frame update
 // [SECTION] scene
 // [SECTION] controls and read-outs
-#include "play.h"
+#include "screens/play.h"
 
 #include <GLES/gl.h>
 
 #include <cmath>
 
-#include "chisel.h"
-#include "common.h"
-#include "glu.h"
-#include "menus.h"
-#include "play_internal.h"
-#include "shop.h"
-#include "sound.h"
-#include "wood.h"
+#include "sim/chisel.h"
+#include "platform/common.h"
+#include "render/glu.h"
+#include "screens/menus.h"
+#include "screens/play_internal.h"
+#include "screens/shop.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 int score = 0;
 

@@ -2,8 +2,8 @@
 // with its sounds, and the drawing of a chisel
 #pragma once
 
-#include "gl.h"
-#include "utils.h"
+#include "render/gl.h"
+#include "core/utils.h"
 
 struct Hole;  // wood.h
 

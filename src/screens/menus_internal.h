@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "gl.h"
-#include "menus.h"
-#include "utils.h"
-#include "wood.h"
+#include "render/gl.h"
+#include "screens/menus.h"
+#include "core/utils.h"
+#include "sim/wood.h"
 
 const int NUM_MENU_ITEMS = 6;  // Start, Help, High scores, Settings, Credits, Quit
 const int MAX_SETTINGS = 10;   // rows the settings screen can show

@@ -1,7 +1,7 @@
 // sdl_gles.cpp: one GL ES context kept for the whole run, and an EGL window surface
 // for whichever X11 window SDL 1.2 currently shows
-#include "sdl_gles.h"
-#include "sdl_gles_internal.h"
+#include "platform/gles_context.h"
+#include "platform/gles_context_internal.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

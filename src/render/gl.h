@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "model_file.h"
-#include "utils.h"
+#include "core/model_file.h"
+#include "core/utils.h"
 
 // ---- GL state, vertex formats, lights ----
 

@@ -7,7 +7,7 @@
 // [SECTION] digit read-out
 // [SECTION] settings file
 // [SECTION] particles
-#include "common.h"
+#include "platform/common.h"
 
 #include <GLES/gl.h>
 #include <errno.h>
@@ -24,10 +24,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "gl.h"
-#include "sdl_gles.h"
-#include "sha1.h"
-#include "sound.h"
+#include "render/gl.h"
+#include "platform/gles_context.h"
+#include "core/sha1.h"
+#include "platform/sound.h"
 
 const char* version = ZINDREL_VERSION;
 
@@ -518,7 +518,7 @@ void set_setting(const Setting* setting, bool value)
 #include <list>
 #include <vector>
 
-#include "glu.h"
+#include "render/glu.h"
 
 namespace {
 

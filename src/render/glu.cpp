@@ -1,5 +1,5 @@
 // glu.cpp: camera and unprojection helpers that GL ES leaves out
-#include "glu.h"
+#include "render/glu.h"
 
 #include <GLES/gl.h>
 

@@ -1,5 +1,5 @@
 // sha1.cpp: SHA-1 as the standard defines it, fed in pieces of any size
-#include "sha1.h"
+#include "core/sha1.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // glu.h: the three GLU functions the game needs, in single precision for GL ES
 #pragma once
 
-#include "utils.h"
+#include "core/utils.h"
 
 // multiply the current matrix by a perspective frustum; fovy is the full vertical angle in degrees
 void gluPerspective(float fovy, float aspect, float zNear, float zFar);

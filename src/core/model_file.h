@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils.h"
+#include "core/utils.h"
 
 // Vertex records are handed to GL with their size as stride: keep them packed.
 struct Vertex {

@@ -1,7 +1,7 @@
 // play.h: one game from level to level, and the play screen
 #pragma once
 
-#include "gl.h"
+#include "render/gl.h"
 
 // the player's points in the current game
 extern int score;

@@ -1,6 +1,6 @@
 // model_file.cpp: the OBJ and MTL readers, the sorting of triangles into
 // material groups and the clustering of glowing triangles into lights
-#include "model_file.h"
+#include "core/model_file.h"
 
 #include <sys/stat.h>
 

@@ -4,21 +4,21 @@
 // [SECTION] offers and layout
 // [SECTION] visit and input
 // [SECTION] frame
-#include "shop.h"
+#include "screens/shop.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
 #include <string>
 
-#include "chisel.h"
-#include "common.h"
-#include "gl.h"
-#include "glu.h"
-#include "play.h"
-#include "shop_internal.h"
-#include "sound.h"
-#include "wood.h"
+#include "sim/chisel.h"
+#include "platform/common.h"
+#include "render/gl.h"
+#include "render/glu.h"
+#include "screens/play.h"
+#include "screens/shop_internal.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 namespace shop_state {
 

@@ -5,7 +5,7 @@
 // [SECTION] profiles
 // [SECTION] cutting, motor and stress
 // [SECTION] turned-wood mesh
-#include "wood.h"
+#include "sim/wood.h"
 
 #include <GLES/gl.h>
 
@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common.h"
-#include "sound.h"
+#include "platform/common.h"
+#include "platform/sound.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] shapes and levels

@@ -3,7 +3,7 @@
 //
 // Sections: the callback's mixing; the decoder; the device and the effects
 // list; loading effects and playing music.
-#include "sound.h"
+#include "platform/sound.h"
 
 #include <mad.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "utils.h"
+#include "core/utils.h"
 
 // ---- window and frames ----
 

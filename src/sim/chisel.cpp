@@ -4,15 +4,15 @@
 // [SECTION] blades and chisels
 // [SECTION] inventory and cutting
 // [SECTION] chisel drawing
-#include "chisel.h"
+#include "sim/chisel.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
 
-#include "play.h"
-#include "sound.h"
-#include "wood.h"
+#include "screens/play.h"
+#include "platform/sound.h"
+#include "sim/wood.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] blades and chisels

@@ -2,9 +2,9 @@
 // levels, cutting with motor, stress and breaking, and the turned-wood mesh
 #pragma once
 
-#include "chisel.h"
-#include "gl.h"
-#include "utils.h"
+#include "sim/chisel.h"
+#include "render/gl.h"
+#include "core/utils.h"
 
 // ---- profiles, shapes and levels ----
 
