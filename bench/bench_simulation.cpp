@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "sim/chisel.h"
-#include "platform/common.h"
+#include "sim/particles.h"
 #include "sim/wood.h"
+#include "render/wood_mesh.h"
 
 namespace {
 

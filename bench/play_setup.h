@@ -14,13 +14,18 @@
 #include <string>
 
 #include "sim/chisel.h"
-#include "platform/common.h"
+#include "platform/window.h"
+#include "render/hud.h"
+#include "sim/particles.h"
 #include "render/gl.h"
 #include "screens/play.h"
 #include "screens/play_internal.h"
 #include "platform/gles_context.h"
 #include "platform/sound.h"
 #include "sim/wood.h"
+#include "screens/lathe.h"
+#include "render/wood_mesh.h"
+#include "render/chisel_mesh.h"
 
 namespace bench {
 

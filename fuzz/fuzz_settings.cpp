@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/common.h"
+#include "platform/settings.h"
 #include "platform/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/common.h"
+#include "platform/settings.h"
 #include "scratch_file.h"
 #include "platform/sound.h"
 

@@ -10,7 +10,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/common.h"
+#include "platform/window.h"
+#include "platform/settings.h"
+#include "platform/data_check.h"
+#include "core/utils.h"
 #include "render/gl.h"
 #include "screens/menus.h"
 #include "screens/play.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/common.h"
+#include "platform/window.h"
 #include "platform/gles_context.h"
 
 int main()

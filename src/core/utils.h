@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cassert>
-#include <map>
 #include <string>
 
 // the program's version text: banner, window caption, credits, HTTP User-Agent
@@ -53,17 +52,7 @@ template <class T> struct Spring {
 // printf into a std::string of whatever length the text needs
 std::string strf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// the value stored under key, which must be there
-template <class M> typename M::mapped_type& get(M& map, const typename M::key_type& key)
-{
-    auto i = map.find(key);
-    assert(i != map.end());
-    return i->second;
-}
-
-// store value under key unless the key is already taken (the first entry wins)
-template <class M>
-void ins(M& map, const typename M::key_type& key, const typename M::mapped_type& value)
-{
-    map.insert(std::make_pair(key, value));
-}
+// uniform in [a, b) from rand(); (b, a] when b < a; a when they are equal
+float randf(float a, float b);
+// randf with r (0 to RAND_MAX) as the draw
+float randf_of(float a, float b, int r);

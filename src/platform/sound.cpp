@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,18 @@ void load_shared_sounds()
     load_mpeg(&lightsaber_hit, "lightsaberhit.mp3");
     load_mpeg(&lightsaber_always, "lightsaberalways.mp3");
     load_mpeg(&sanding, "sanding.mp3");
+}
+
+Sound* sound_effect(const char* file)
+{
+    // a map: an entry never moves, and the mixer may be playing it
+    static std::map<std::string, Sound> effects;
+    auto found = effects.find(file);
+    if (found != effects.end())
+        return &found->second;
+    Sound loaded;
+    load_mpeg(&loaded, file);
+    return &(effects[file] = std::move(loaded));
 }
 
 bool music_enabled = true;

@@ -22,6 +22,11 @@ extern Sound sanding;
 // decode those from the current directory; throws as load_mpeg
 void load_shared_sounds();
 
+// The effect of that file in the current directory, decoded by the first call
+// for the name (which prints load_mpeg's line) and the same Sound afterwards;
+// a failed decode throws as load_mpeg and is tried again by the next call.
+Sound* sound_effect(const char* file);
+
 // the player's music setting: while false, play_music starts nothing
 extern bool music_enabled;
 

@@ -19,7 +19,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/common.h"
+#include "platform/window.h"
+#include "platform/settings.h"
+#include "render/hud.h"
+#include "core/utils.h"
 #include "render/glu.h"
 #include "platform/http.h"
 #include "screens/menus_internal.h"
@@ -28,6 +31,7 @@
 #include "platform/sound.h"
 #include "core/utils.h"
 #include "sim/wood.h"
+#include "render/wood_mesh.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] module state and shared widgets
@@ -645,11 +649,9 @@ void mission()
 bool finish()
 {
     static Timer timer;
-    static Sound hayjoo;
-    if (hayjoo.channels == 0)
-        load_mpeg(&hayjoo, "hayjoo.mp3");
+    Sound* hayjoo = sound_effect("hayjoo.mp3");
     if (open_finish())
-        play_sound(&hayjoo, 0);
+        play_sound(hayjoo, 0);
     run_screen(result_event, [] {
         advance_finish(timer.get_dt());
         draw_finish();

@@ -12,15 +12,21 @@
 #include <cmath>
 
 #include "sim/chisel.h"
-#include "platform/common.h"
+#include "platform/window.h"
+#include "render/hud.h"
+#include "sim/particles.h"
+#include "render/particles_draw.h"
+#include "core/utils.h"
 #include "render/glu.h"
 #include "screens/menus.h"
 #include "screens/play_internal.h"
 #include "screens/shop.h"
 #include "platform/sound.h"
 #include "sim/wood.h"
+#include "screens/lathe.h"
+#include "render/wood_mesh.h"
+#include "render/chisel_mesh.h"
 
-int score = 0;
 
 Model room;
 Model vrondel;
@@ -483,15 +489,6 @@ void place_chisel()
     scroll = clamp(scroll, -WOOD_END, WOOD_END);
 }
 
-Particle smoke_puff(const vec3& pos)
-{
-    Particle p;
-    p.is_smoke = true;
-    p.col = SMOKE_COLOR;
-    p.pos = pos;
-    return p;
-}
-
 void workshop_smoke(float dt)
 {
     if (randf(0, 1 / dt) < WORKSHOP_SMOKE_RATE)
@@ -617,12 +614,7 @@ void update_game()
 
 void update_game_dt(float dt)
 {
-    static Sound overheated_sound;
-    static bool loaded = false;
-    if (!loaded) {
-        load_mpeg(&overheated_sound, "overheated.mp3");
-        loaded = true;
-    }
+    Sound* overheated_sound = sound_effect("overheated.mp3");
 
     update_particles(dt);
     if (!explosion && !overheated)
@@ -674,10 +666,10 @@ void update_game_dt(float dt)
     cool_chisels(dt);
 
     if (cutting) {
-        cut(dt);
+        cut_frame(dt);
         if (stress[blade_num] > chisel->max_stress) {
             end_cutting();
-            play_sound(&overheated_sound, 0);
+            play_sound(overheated_sound, 0);
             overheated = true;
         }
     }
@@ -685,17 +677,12 @@ void update_game_dt(float dt)
 
 void shape_complete()
 {
-    static Sound coin;
-    static bool loaded = false;
-    if (!loaded) {
-        load_mpeg(&coin, "coin.mp3");
-        loaded = true;
-    }
+    Sound* coin = sound_effect("coin.mp3");
     int s = shape_score[shape_num];
     score += s;
     // one ring, and one more for every full 200 points
     if (s > 0)
-        play_sound(&coin, s / COIN_POINTS);
+        play_sound(coin, s / COIN_POINTS);
 }
 
 // ---------------------------------------------------------------------------
@@ -707,7 +694,6 @@ namespace {
 const float FIELD_OF_VIEW = 50;  // degrees, vertical
 const float NEAR_PLANE = 0.01f, FAR_PLANE = 1000;
 const float GRAPH_HEIGHT = 8;    // world units the profile graph floats above the axis
-const float WOOD_SCALE = 6;      // world units per profile unit
 
 // the camera of this frame; returns the eye
 vec3 set_camera()

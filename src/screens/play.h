@@ -3,9 +3,6 @@
 
 #include "render/gl.h"
 
-// the player's points in the current game
-extern int score;
-
 // the models the whole game shares, loaded at start-up
 extern Model room;     // the workshop: its lamps light the scene, its "smoke" group smokes
 extern Model vrondel;  // the lathe

@@ -12,13 +12,18 @@
 #include <string>
 
 #include "sim/chisel.h"
-#include "platform/common.h"
+#include "platform/window.h"
+#include "render/hud.h"
+#include "sim/particles.h"
+#include "render/particles_draw.h"
+#include "core/utils.h"
 #include "render/gl.h"
 #include "render/glu.h"
 #include "screens/play.h"
 #include "screens/shop_internal.h"
 #include "platform/sound.h"
 #include "sim/wood.h"
+#include "render/chisel_mesh.h"
 
 namespace shop_state {
 
@@ -73,8 +78,6 @@ const int SCORE_DIGITS = 6;
 const float TITLE_SCALE = 0.5f;
 
 Text names[MAX_CHISELS];
-Sound buy_sound;
-Sound awwyeah;
 
 bool on_offer(int j)
 {
@@ -174,7 +177,7 @@ void left_pressed(int x, int y)
         const Chisel* c = &chisels[offers[k]];
         if (!in_buy_area(k, x, y) || c->price > score)
             continue;
-        play_sound(c->blade == LIGHTSABER_SLOT ? &awwyeah : &buy_sound, 0);
+        play_sound(sound_effect(c->blade == LIGHTSABER_SLOT ? "awwyeah.mp3" : "buy.mp3"), 0);
         buy(c);
         build_labels();
         return;
@@ -228,12 +231,9 @@ void open_shop()
 
 void shop_event(const SDL_Event* event)
 {
-    static bool loaded = false;
-    if (!loaded) {
-        load_mpeg(&buy_sound, "buy.mp3");
-        load_mpeg(&awwyeah, "awwyeah.mp3");
-        loaded = true;
-    }
+    // both decoded at the first event, before anything can be bought
+    sound_effect("buy.mp3");
+    sound_effect("awwyeah.mp3");
     switch (event->type) {
     case SDL_MOUSEMOTION:
         mouse_pos = vec2(event->motion.x, event->motion.y);
@@ -280,11 +280,7 @@ namespace {
 void add_workshop_smoke(float dt)
 {
     if (randf(0, 1 / dt) < SHOP_SMOKE_RATE) {
-        Particle p;
-        p.is_smoke = true;
-        p.col = SMOKE_COLOR;
-        p.pos = room.find_material("smoke").center;
-        add_particle(p);
+        add_particle(smoke_puff(room.find_material("smoke").center));
     }
 }
 

@@ -1,8 +1,7 @@
-// chisel.h: blades and chisels, the player's inventory, the cutting switch
-// with its sounds, and the drawing of a chisel
+// chisel.h: blades and chisels, the player's inventory and points, and the
+// purchase rule
 #pragma once
 
-#include "render/gl.h"
 #include "core/utils.h"
 
 struct Hole;  // wood.h
@@ -36,14 +35,14 @@ extern const Blade blades[NUM_BLADES];
 // ordered so that a later chisel of a slot upgrades an earlier one, and by min_level
 extern const Chisel chisels[];
 
+// the player's points in the current game
+extern int score;
 // the chisel held in each blade slot, null when empty
 extern const Chisel* inventory[NUM_BLADES];
 // the current slot; never empty while play runs
 extern int blade_num;
 // edge of the current blade: 0 or below, the depth each cell reaches; width cells used
 extern float current_blade[MAX_BLADE_WIDTH];
-// the current chisel's name, drawn by the play screen
-extern Text chisel_name;
 // height of the drawn chisel above the lathe axis in world units
 extern Spring<float> blade_raise;
 // the chisel is pressed against the wood; cut runs every frame while set
@@ -52,27 +51,9 @@ extern bool cutting;
 // build the edge of blade into edge (at least MAX_BLADE_WIDTH floats)
 void create_blade(const Blade* blade, float* edge);
 // Make slot blade_num (set by the caller, holding a chisel) current: clears
-// cutting, builds current_blade, drops the chisel in from above, renders
-// chisel_name and, for slot 6, starts the lightsaber's hum (one at a time).
-void switch_blade();
+// cutting, builds current_blade and drops the chisel in from above
+// (switch_blade is this with the chisel's label and the lightsaber's hum).
+void select_blade();
 // Buy chisel into its slot if score pays for it, replacing the chisel there
 // and clearing the slot's stress; does nothing otherwise.
 void buy(const Chisel* chisel);
-// press the chisel against the wood: sets cutting and loops the current tool's sound
-void begin_cutting();
-// clear cutting and stop every cutting sound (the lightsaber's hum goes on)
-void end_cutting();
-
-// vertices of the two end faces of a blade
-const int BLADE_END_VERTICES = 6;
-// vertices of the faces of a blade of MAX_BLADE_WIDTH cells
-const int MAX_BLADE_VERTICES = 12 * (MAX_BLADE_WIDTH - 1);
-
-// Build the two end faces of blade with edge into out (BLADE_END_VERTICES).
-void build_blade_ends(const Blade* blade, const float* edge, Vertex* out);
-// Build the front and back faces of blade with edge into out (at least
-// MAX_BLADE_VERTICES); returns the vertex count, 12 per cell after the first.
-int build_blade_faces(const Blade* blade, const float* edge, Vertex* out);
-// Draw chisel with the edge profile edge (width cells of its blade) in its own
-// frame: x along the edge, centred; y from the back (0) to the edge (10).
-void draw_chisel(const Chisel* chisel, const float* edge);

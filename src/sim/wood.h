@@ -1,15 +1,16 @@
 // wood.h: the wood on the lathe as a radius profile, the target shapes and
-// levels, cutting with motor, stress and breaking, and the turned-wood mesh
+// levels, cutting with motor, stress and breaking
 #pragma once
 
-#include "sim/chisel.h"
-#include "render/gl.h"
 #include "core/utils.h"
+#include "sim/chisel.h"
 
 // ---- profiles, shapes and levels ----
 
 // samples of a wood profile; sample i is the slice at x = i * 0.1 - 25.6
 const int PROFILE_LENGTH = 512;
+// world units per profile unit: the radius the wood and a blade edge are drawn at
+const float WOOD_SCALE = 6;
 // shapes a level may hold: the size of shape_score
 const int MAX_SHAPES = 20;
 
@@ -95,31 +96,13 @@ int blade_start();
 float get_depth(const float* profile, int index);
 // One frame of the current chisel pressed against the wood: removes wood,
 // heats the chisel, throws chips and smoke, breaks the wood when it is cut
-// through below 0.05 (then returns at once), else rescores the shape.
-void cut(float dt);
+// through below 0.05, else rescores the shape. True when it broke the wood:
+// the piece is then worth 0, explosion is set and cutting cleared, and the
+// frame stops at the breaking sample; the caller makes it heard.
+bool cut(float dt);
 // Rescore shape_score[shape_num] from cut_profile against current_shape; the
 // last step of every cut that leaves the wood whole.
 void score_shape();
-// toggle the motor and its sound; switching off sets motor_been_on
-void switch_motor();
-
-// ---- turned-wood mesh ----
-
-// vertices of each sample's ring, segments 0 to 32 around the axis
-const int WOOD_RING_VERTICES = 33;
-// indices of the end caps of any profile of at least one sample
-const int WOOD_CAP_INDICES = 192;
-// indices of one band of the side surface
-const int WOOD_BAND_INDICES = 192;
-
-// The turned piece as GL draws it: the end caps' triangles first, then the
-// side's band by band.
-using WoodMesh = IndexedMesh;
-
-// Build the mesh of profile (1 to PROFILE_LENGTH samples) into mesh, reusing its
-// storage; samples with the same slope share one band of the side.
-void build_wood_mesh(const float* profile, int length, WoodMesh* mesh);
-// Draw length samples of profile as the textured, lit turned piece centred on
-// x = 0 under the current model-view matrix. 0 samples draw nothing. The mesh
-// stays in GL buffers and is rebuilt only when the profile has changed.
-void draw_wood(const float* profile, int length);
+// toggle the motor: its speed target; switching off sets motor_been_on
+// (switch_motor is this with the motor's sound)
+void toggle_motor();

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/common.h"
+#include "platform/window.h"
 #include "platform/gles_context.h"
 
 int main(int argc, char** argv)

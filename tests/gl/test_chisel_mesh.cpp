@@ -13,6 +13,8 @@
 #include "render/glu.h"
 #include "platform/sound.h"
 #include "sim/wood.h"
+#include "render/chisel_mesh.h"
+#include "screens/lathe.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/window.h"
+#include "render/hud.h"
 #include "render/gl.h"
 #include "render/glu.h"
 #include "platform/gles_context_internal.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/window.h"
+#include "render/hud.h"
 #include "fixtures/gl_fixtures.h"
 #include "render/gl.h"
 

@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "../unit/test_menus_events.h"
-#include "platform/common.h"
+#include "platform/window.h"
+#include "core/utils.h"
 #include "fixtures/gl_fixtures.h"
 #include "render/gl.h"
 #include "screens/menus_internal.h"

@@ -24,12 +24,18 @@
 #include <vector>
 
 #include "sim/chisel.h"
-#include "platform/common.h"
+#include "platform/window.h"
+#include "render/hud.h"
+#include "sim/particles.h"
+#include "core/utils.h"
 #include "render/gl.h"
 #include "screens/play.h"
 #include "screens/play_internal.h"
 #include "platform/sound.h"
 #include "sim/wood.h"
+#include "screens/lathe.h"
+#include "render/wood_mesh.h"
+#include "render/chisel_mesh.h"
 
 namespace play_fixture {
 

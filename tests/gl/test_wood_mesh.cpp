@@ -13,6 +13,7 @@
 #include "fixtures/gl_fixtures.h"
 #include "render/glu.h"
 #include "sim/wood.h"
+#include "render/wood_mesh.h"
 
 namespace {
 

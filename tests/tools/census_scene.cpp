@@ -19,7 +19,7 @@
 #include <exception>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/window.h"
 #include "platform/gles_context.h"
 
 namespace {

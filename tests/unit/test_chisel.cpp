@@ -9,6 +9,7 @@
 #include "screens/play.h"
 #include "platform/sound.h"
 #include "sim/wood.h"
+#include "screens/lathe.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/common.h"
+#include "platform/window.h"
+#include "platform/data_check.h"
+#include "core/utils.h"
 #include "temp_dir.h"
 
 TEST(Spring, FrameIsCutIntoStepsOfAtMostTwoHundredths)

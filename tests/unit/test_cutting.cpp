@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "sim/chisel.h"
-#include "platform/common.h"
+#include "sim/particles.h"
 #include "platform/sound.h"
 #include "temp_dir.h"
 #include "sim/wood.h"
+#include "screens/lathe.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/window.h"
 #include "screens/menus_internal.h"
 #include "screens/play.h"
 #include "platform/sound.h"

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/common.h"
+#include "sim/particles.h"
+#include "core/utils.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <set>
 #include <tuple>
 
-#include "platform/common.h"
+#include "platform/settings.h"
 #include "platform/sound.h"
 #include "temp_dir.h"
+#include "platform/window.h"
 
 namespace {
 
