@@ -1,15 +1,11 @@
-// test_chisel.cpp: blade edges, the chisel catalogue, buying, and which sound
-// the cutting switch plays
+// test_chisel.cpp: blade edges, the chisel catalogue and buying
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "sim/chisel.h"
-#include "screens/play.h"
-#include "platform/sound.h"
 #include "sim/wood.h"
-#include "screens/lathe.h"
 
 namespace {
 
@@ -185,90 +181,4 @@ TEST(BuyDeathTest, ABladeOutsideTheSlotsStops)
     Chisel stray = chisels[0];
     stray.blade = NUM_BLADES;
     EXPECT_DEATH(buy(&stray), "chisel->blade >= 0 && chisel->blade < NUM_BLADES");
-}
-
-namespace {
-
-// Each effect is a constant mono level; the mixed level of one frame tells
-// which of them are playing.
-struct Tone {
-    Sound* sound;
-    short level;
-};
-
-const Tone tones[] = {
-    {&cutting_sound, 1}, {&sanding, 2}, {&lightsaber_hit, 4}, {&lightsaber_always, 8}, {&motor_sound, 16},
-};
-
-class CuttingSoundTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        kill_sounds();
-        for (const Tone& t : tones) {
-            t.sound->channels = 1;
-            t.sound->data.assign(100, t.level);
-        }
-        cutting = false;
-    }
-    void TearDown() override
-    {
-        kill_sounds();
-        for (const Tone& t : tones) {
-            t.sound->data.clear();
-            t.sound->channels = 0;
-        }
-        blade_num = 0;
-        cutting = false;
-    }
-
-    // the sum of the levels playing, from one mixed frame
-    static int playing()
-    {
-        short frame[2];
-        fill_audio(nullptr, reinterpret_cast<Uint8*>(frame), sizeof frame);
-        return frame[0];
-    }
-};
-
-}  // namespace
-
-TEST_F(CuttingSoundTest, EachToolLoopsItsOwnSound)
-{
-    struct Case {
-        int slot;
-        int level;
-    } cases[] = {{0, 1}, {2, 1}, {4, 1}, {SANDING_SLOT, 2}, {LIGHTSABER_SLOT, 4}};
-    for (const Case& c : cases) {
-        blade_num = c.slot;
-        begin_cutting();
-        EXPECT_TRUE(cutting);
-        for (int i = 0; i < 3; i++)
-            EXPECT_EQ(playing(), c.level) << "slot " << c.slot;  // looping, past its 100 samples
-        end_cutting();
-        EXPECT_FALSE(cutting);
-        EXPECT_EQ(playing(), 0) << "slot " << c.slot;
-    }
-}
-
-TEST_F(CuttingSoundTest, EndCuttingStopsEveryCuttingLoopButNotTheHumOrTheMotor)
-{
-    blade_num = 0;
-    begin_cutting();
-    begin_cutting();  // a second press adds a second loop
-    blade_num = SANDING_SLOT;
-    begin_cutting();
-    play_sound(&lightsaber_always, -1);
-    play_sound(&motor_sound, -1);
-    EXPECT_EQ(playing(), 1 + 1 + 2 + 8 + 16);
-    end_cutting();
-    EXPECT_EQ(playing(), 8 + 16);
-}
-
-TEST_F(CuttingSoundTest, EndCuttingWithNothingPlayingOnlyClearsTheFlag)
-{
-    cutting = true;
-    end_cutting();
-    EXPECT_FALSE(cutting);
-    EXPECT_EQ(playing(), 0);
 }

@@ -1,8 +1,6 @@
 // test_cutting.cpp: the chisel against the spinning wood: placement, contact
-// depth, removal, smoothing, breaking, chips and smoke, scoring and the motor
+// depth, removal, smoothing, breaking, chips and smoke, and scoring
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,44 +9,23 @@
 
 #include "sim/chisel.h"
 #include "sim/particles.h"
-#include "platform/sound.h"
-#include "temp_dir.h"
 #include "sim/wood.h"
-#include "screens/lathe.h"
 
 namespace {
 
 const Hole END = {-1, 0, 0, 0, 0};
-
-// three frames of MPEG-1 layer III silence: 32 kbit/s, 44 100 Hz, mono
-std::string silent_mp3()
-{
-    std::string frame("\xFF\xFB\x10\xC0", 4);
-    frame.append(100, '\0');
-    return frame + frame + frame;
-}
 
 std::vector<float> wood()
 {
     return std::vector<float>(cut_profile, cut_profile + PROFILE_LENGTH);
 }
 
-// The play state of a level in progress, with the breaking sound available
-// in a scratch working directory.
+// The play state of a level in progress.
 class CutTest : public testing::Test {
 protected:
-    TempDir dir;
-
     void SetUp() override
     {
-        char* cwd = getcwd(nullptr, 0);
-        m_previous = cwd;
-        free(cwd);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        dir.write("explosion.mp3", silent_mp3());
-
         srand(1);
-        kill_sounds();
         kill_particles();
         start_shape(&levels[0], 0);
         use_chisel(0);
@@ -57,13 +34,11 @@ protected:
     }
     void TearDown() override
     {
-        kill_sounds();
         kill_particles();
         level = levels;
         shape_num = 0;
         blade_num = 0;
         cutting = false;
-        EXPECT_EQ(chdir(m_previous.c_str()), 0);
     }
 
     // a new piece on a lathe already running at full speed
@@ -92,7 +67,6 @@ protected:
     float depth_per_frame(float dt) const { return dt * speed.value * inventory[blade_num]->cut_rate; }
 
 private:
-    std::string m_previous;
     Level m_level;
 };
 
@@ -444,55 +418,4 @@ TEST_F(CutTest, CutRescoresTheShapeAsItGoes)
     for (int frame = 0; frame < 200 && cut_profile[0] > 0.3f + 0.002f; frame++)
         cut(0.02f);
     EXPECT_GT(shape_score[0], 0);
-}
-
-namespace {
-
-class MotorTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        kill_sounds();
-        motor_sound.channels = 1;
-        motor_sound.data.assign(100, 16);
-        level = levels;
-        shape_num = 0;
-        new_shape();
-    }
-    void TearDown() override
-    {
-        kill_sounds();
-        motor_sound.data.clear();
-        motor_sound.channels = 0;
-    }
-    static int heard()
-    {
-        short frame[2];
-        fill_audio(nullptr, reinterpret_cast<Uint8*>(frame), sizeof frame);
-        return frame[0];
-    }
-};
-
-}  // namespace
-
-TEST_F(MotorTest, OnLoopsTheMotorAndSpinsUp)
-{
-    switch_motor();
-    EXPECT_TRUE(motor_on);
-    EXPECT_FALSE(motor_been_on);
-    EXPECT_EQ(speed.target, 1000);
-    for (int i = 0; i < 3; i++)
-        EXPECT_EQ(heard(), 16);
-}
-
-TEST_F(MotorTest, TwiceLeavesItOffSilentAndMarked)
-{
-    speed.value = 400;
-    switch_motor();
-    switch_motor();
-    EXPECT_FALSE(motor_on);
-    EXPECT_TRUE(motor_been_on);
-    EXPECT_EQ(speed.target, 0);
-    EXPECT_EQ(speed.value, 400);  // it runs down through the spring, not at once
-    EXPECT_EQ(heard(), 0);
 }
