@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "render/gl.h"
+#include "core/picture.h"
 #include "scratch_file.h"
 
 namespace {

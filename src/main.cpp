@@ -19,6 +19,7 @@
 #include "screens/play.h"
 #include "platform/gles_context.h"
 #include "platform/sound.h"
+#include "render/workshop.h"
 
 namespace {
 
@@ -38,12 +39,11 @@ const Checksum checksums[] = {
 
 void read_options(int argc, char** argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "-noshaders") == 0)
-            shaders_enabled = false;
-        else if (strcmp(argv[i], "-window") == 0)
+    // "-noshaders" is accepted and changes nothing: the renderer has no
+    // shader path to switch off. Other words are ignored as well.
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "-window") == 0)
             fullscreen = false;
-    }
 }
 
 // The handheld's directory first. Where that leaves us without the font (a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model_file.h"
+#include "core/picture.h"
 #include "core/utils.h"
 
 // ---- GL state, vertex formats, lights ----
@@ -20,10 +21,6 @@ const GLuint INVALID_TEXTURE = GLuint(-1);
 const color white(1, 1, 1, 1);
 const color black(0, 0, 0, 1);
 extern color white_color;
-extern color black_color;
-
-// cleared by "-noshaders"; the renderer has no shader path, so nothing reads it
-extern bool shaders_enabled;
 
 // the one TrueType font of the program ("Vera.ttf", 12 pt); every Text uses it
 extern TTF_Font* font;
@@ -105,18 +102,6 @@ void keep_renderer_memory();
 
 // ---- textures ----
 
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    int components = 0;  // bytes per pixel: 1 grey, 3 RGB, 4 RGBA
-    std::vector<unsigned char> data;  // top row first, tightly packed
-};
-
-// Decode a PNG (by a ".png" name) or JPEG (anything else) into out.
-// Throws runtime_error naming the file when it is missing or damaged.
-void load_image_file(Bitmap* out, const char* path);
-// smallest power of two >= n; 1 for n <= 1
-int round_power2(int n);
 // A mipmapped texture of a picture with power-of-two sides, left bound. The
 // first call for a file decodes it; later calls return the same texture, which
 // therefore must never be deleted. Prints the loading lines every time.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "render/gl.h"
+#include "platform/score_protocol.h"
 #include "screens/menus.h"
 #include "core/utils.h"
 #include "sim/wood.h"

@@ -24,6 +24,7 @@
 #include "platform/sound.h"
 #include "sim/wood.h"
 #include "render/chisel_mesh.h"
+#include "render/workshop.h"
 
 namespace shop_state {
 

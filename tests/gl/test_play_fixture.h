@@ -36,6 +36,7 @@
 #include "screens/lathe.h"
 #include "render/wood_mesh.h"
 #include "render/chisel_mesh.h"
+#include "render/workshop.h"
 
 namespace play_fixture {
 

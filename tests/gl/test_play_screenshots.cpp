@@ -12,6 +12,7 @@
 
 #include "screens/shop_internal.h"
 #include "test_play_fixture.h"
+#include "render/workshop.h"
 
 using namespace play_fixture;
 using namespace play_state;

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "screens/menus.h"
+#include "platform/score_protocol.h"
 
 namespace {
 

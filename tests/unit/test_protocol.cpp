@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/menus.h"
+#include "platform/score_protocol.h"
 #include "core/utils.h"
 
 namespace {
