@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/picture.h"
+#include "platform/picture.h"
 #include "scratch_file.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model_file.h"
-#include "core/picture.h"
+#include "platform/picture.h"
 #include "core/utils.h"
 
 // ---- GL state, vertex formats, lights ----

@@ -1,5 +1,5 @@
 // picture.cpp: PNG and JPEG files decoded into bitmaps, with libpng and libjpeg
-#include "core/picture.h"
+#include "platform/picture.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// picture.h: picture files decoded into pixels: bytes in, a bitmap out, no GL
+// picture.h: picture files decoded into pixels with libpng and libjpeg: a bitmap out, no GL
 #pragma once
 
 #include <vector>
