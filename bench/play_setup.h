@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <exception>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "render/wood_mesh.h"
 #include "render/chisel_mesh.h"
 #include "render/workshop.h"
+#include "screens/startup.h"
 
 namespace bench {
 
@@ -49,17 +51,16 @@ inline bool start_play()
         return ready;
     ready = 0;
     keep_renderer_memory();
-    if (chdir(data_dir().c_str()) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0)
+    if (chdir(data_dir().c_str()) != 0)
         return false;
     fullscreen = false;
-    open_window();
-    set_lighting_defaults();
-    TTF_Init();
-    font = TTF_OpenFont("Vera.ttf", 12);
-    if (!font)
+    StartupSteps silent;
+    silent.audio = silent.caption = false;
+    try {
+        start_up(silent);
+    } catch (const std::exception&) {
         return false;
-    load_shared_models();
-    load_shared_sounds();
+    }
     music_enabled = false;
 
     start_game();
@@ -100,16 +101,9 @@ inline void draw_empty_frame()
 inline void add_chips_and_smoke(int n)
 {
     for (int i = 0; i < n; i++) {
-        Particle chip;
-        chip.col = CHIP_COLOR;
-        chip.pos = vec3(blade_x, -3, 0);
-        chip.vel = vec3(0, -10, 10);
-        add_particle(chip);
-        Particle puff;
-        puff.is_smoke = true;
-        puff.col = SMOKE_COLOR;
-        puff.pos = chip.pos;
-        add_particle(puff);
+        vec3 at(blade_x, -3, 0);
+        add_particle(wood_chip(at, vec3(0, -10, 10)));
+        add_particle(smoke_puff(at));
     }
 }
 

@@ -10,16 +10,15 @@
 
 #include "platform/window.h"
 #include "platform/gles_context.h"
+#include "screens/startup.h"
 
 int main()
 {
     try {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            throw std::runtime_error(std::string("Unable to initialize SDL: ") + SDL_GetError());
-        if (SDL_GLES_Init(1) != 0)
-            throw std::runtime_error(std::string("Unable to initialize GLES: ") + SDL_GetError());
         fullscreen = false;
-        open_window();
+        StartupSteps window_only;
+        window_only.audio = window_only.caption = window_only.game_data = false;
+        start_up(window_only);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GLES_SwapBuffers();
@@ -27,8 +26,6 @@ int main()
         SDL_Quit();
         return 0;
     } catch (const std::exception& e) {
-        SDL_Quit();
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }

@@ -37,6 +37,7 @@
 #include "render/wood_mesh.h"
 #include "render/chisel_mesh.h"
 #include "render/workshop.h"
+#include "screens/startup.h"
 
 namespace play_fixture {
 
@@ -150,13 +151,10 @@ inline void write_triangle_model(const std::string& dir, const std::string& name
 // the shared sounds; music off, so a test's mixer output holds effects alone.
 inline void load_shared_game_data(const char* font_path)
 {
-    set_lighting_defaults();
-    TTF_Init();
-    font = TTF_OpenFont(font_path, 12);
-    if (!font)
-        throw std::runtime_error(std::string("no font ") + font_path);
-    load_shared_models();
-    load_shared_sounds();
+    StartupSteps data_only;
+    data_only.window = data_only.audio = data_only.caption = false;
+    data_only.font_file = font_path;
+    start_up(data_only);
     music_enabled = false;
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/window.h"
 #include "platform/gles_context.h"
+#include "screens/startup.h"
 
 namespace {
 
@@ -167,14 +168,17 @@ int main()
             fprintf(stderr, "census_scene: run it with the GL census shim in LD_PRELOAD\n");
             return 2;
         }
-        if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0) {
-            fprintf(stderr, "census_scene: no display: %s\n", SDL_GetError());
-            return 1;
-        }
         fullscreen = false;
         scr_width = WIDTH;
         scr_height = HEIGHT;
-        open_window();
+        StartupSteps window_only;
+        window_only.audio = window_only.caption = window_only.game_data = false;
+        try {
+            start_up(window_only);
+        } catch (const std::exception& e) {
+            fprintf(stderr, "census_scene: no display: %s\n", e.what());
+            return 1;
+        }
         if (scr_width != WIDTH || scr_height != HEIGHT) {
             fprintf(stderr, "census_scene: the window is %d x %d\n", scr_width, scr_height);
             return 1;
@@ -192,7 +196,6 @@ int main()
         SDL_GLES_SwapBuffers();
         return 0;
     } catch (const std::exception& e) {
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }
