@@ -54,10 +54,8 @@ inline bool start_play()
     if (chdir(data_dir().c_str()) != 0)
         return false;
     fullscreen = false;
-    StartupSteps silent;
-    silent.audio = silent.caption = false;
     try {
-        start_up(silent);
+        start_up(StartupSteps::silent());
     } catch (const std::exception&) {
         return false;
     }

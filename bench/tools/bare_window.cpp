@@ -16,9 +16,7 @@ int main()
 {
     try {
         fullscreen = false;
-        StartupSteps window_only;
-        window_only.audio = window_only.caption = window_only.game_data = false;
-        start_up(window_only);
+        start_up(StartupSteps::window_only());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GLES_SwapBuffers();

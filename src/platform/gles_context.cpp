@@ -1,4 +1,4 @@
-// sdl_gles.cpp: one GL ES context kept for the whole run, and an EGL window surface
+// gles_context.cpp: one GL ES context kept for the whole run, and an EGL window surface
 // for whichever X11 window SDL 1.2 currently shows
 #include "platform/gles_context.h"
 #include "platform/gles_context_internal.h"

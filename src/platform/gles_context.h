@@ -1,4 +1,7 @@
-// sdl_gles.h: GL ES contexts for SDL 1.2 windows, over EGL on the X11 window that SDL creates
+// gles_context.h: GL ES contexts for SDL 1.2 windows, over EGL on the X11
+// window that SDL creates. This is our own code, not an outside library: the
+// SDL_GLES_* names are those of the handheld's GL ES extension to SDL, which
+// the game was written against, so the rest of the game calls it by them.
 #pragma once
 
 #include <SDL/SDL.h>

@@ -1,5 +1,5 @@
-// sdl_gles_internal.h: how the GL ES layer picks its EGL config, kept out of
-// sdl_gles.h; only the layer and its tests include this header.
+// gles_context_internal.h: how the GL ES layer picks its EGL config, kept out
+// of gles_context.h; only the layer and its tests include this header.
 #pragma once
 
 // the depth buffer taken wherever the window's visual offers one

@@ -38,6 +38,29 @@ void open_font(const char* file)
 
 }  // namespace
 
+StartupSteps StartupSteps::window_only()
+{
+    StartupSteps steps = silent();
+    steps.game_data = false;
+    return steps;
+}
+
+StartupSteps StartupSteps::data_only(const char* font_file)
+{
+    StartupSteps steps = silent();
+    steps.window = false;
+    steps.font_file = font_file;
+    return steps;
+}
+
+StartupSteps StartupSteps::silent()
+{
+    StartupSteps steps;
+    steps.audio = false;
+    steps.caption = false;
+    return steps;
+}
+
 void start_up(const StartupSteps& steps)
 {
     if (steps.window)

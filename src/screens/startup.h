@@ -16,6 +16,13 @@ struct StartupSteps {
     bool caption = true;    // the window's caption and init_gl's lines
     bool game_data = true;  // lighting defaults, the font, the shared models and sounds
     const char* font_file = FONT_FILE;  // in the current directory unless a path
+
+    // SDL's video, our GL ES layer and the window alone
+    static StartupSteps window_only();
+    // the game's data loaded into a window already open (a test fixture's font file)
+    static StartupSteps data_only(const char* font_file);
+    // everything but the audio device, the caption and init_gl's lines
+    static StartupSteps silent();
 };
 
 // Run the steps from the current directory. Throws runtime_error with the

@@ -17,10 +17,8 @@ int main(int argc, char** argv)
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     fullscreen = false;
-    StartupSteps window_only;
-    window_only.audio = window_only.caption = window_only.game_data = false;
     try {
-        start_up(window_only);
+        start_up(StartupSteps::window_only());
     } catch (const std::exception& e) {
         fprintf(stderr, "no display for GL tests: %s\n", e.what());
         return 1;

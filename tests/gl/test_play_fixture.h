@@ -151,10 +151,7 @@ inline void write_triangle_model(const std::string& dir, const std::string& name
 // the shared sounds; music off, so a test's mixer output holds effects alone.
 inline void load_shared_game_data(const char* font_path)
 {
-    StartupSteps data_only;
-    data_only.window = data_only.audio = data_only.caption = false;
-    data_only.font_file = font_path;
-    start_up(data_only);
+    start_up(StartupSteps::data_only(font_path));
     music_enabled = false;
 }
 

@@ -171,14 +171,7 @@ int main()
         fullscreen = false;
         scr_width = WIDTH;
         scr_height = HEIGHT;
-        StartupSteps window_only;
-        window_only.audio = window_only.caption = window_only.game_data = false;
-        try {
-            start_up(window_only);
-        } catch (const std::exception& e) {
-            fprintf(stderr, "census_scene: no display: %s\n", e.what());
-            return 1;
-        }
+        start_up(StartupSteps::window_only());
         if (scr_width != WIDTH || scr_height != HEIGHT) {
             fprintf(stderr, "census_scene: the window is %d x %d\n", scr_width, scr_height);
             return 1;
