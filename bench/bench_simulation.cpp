@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "render/wood_mesh.h"
 #include "sim/chisel.h"
 #include "sim/particles.h"
 #include "sim/wood.h"
-#include "render/wood_mesh.h"
 
 namespace {
 

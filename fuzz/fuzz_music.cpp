@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch_file.h"
 #include "platform/sound.h"
+#include "scratch_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/settings.h"
-#include "scratch_file.h"
 #include "platform/sound.h"
+#include "scratch_file.h"
 
 namespace {
 

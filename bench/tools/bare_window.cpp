@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/window.h"
 #include "platform/gles_context.h"
+#include "platform/window.h"
 #include "screens/startup.h"
 
 int main()

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/model_file.h"
-#include "platform/picture.h"
 #include "core/utils.h"
+#include "platform/picture.h"
 
 // ---- GL state, vertex formats, lights ----
 

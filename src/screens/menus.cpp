@@ -18,18 +18,18 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/window.h"
+#include "core/utils.h"
+#include "core/utils.h"
 #include "platform/settings.h"
-#include "render/hud.h"
-#include "core/utils.h"
-#include "render/glu.h"
-#include "screens/menus_internal.h"
-#include "screens/play.h"
 #include "platform/sound.h"
-#include "core/utils.h"
-#include "sim/wood.h"
+#include "platform/window.h"
+#include "render/glu.h"
+#include "render/hud.h"
 #include "render/wood_mesh.h"
 #include "render/workshop.h"
+#include "screens/menus_internal.h"
+#include "screens/play.h"
+#include "sim/wood.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] module state and shared widgets

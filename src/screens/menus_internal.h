@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "render/gl.h"
-#include "platform/score_protocol.h"
-#include "screens/menus.h"
 #include "core/utils.h"
+#include "platform/score_protocol.h"
+#include "render/gl.h"
+#include "screens/menus.h"
 #include "sim/wood.h"
 
 const int NUM_MENU_ITEMS = 6;  // Start, Help, High scores, Settings, Credits, Quit

@@ -11,22 +11,22 @@
 
 #include <cmath>
 
-#include "sim/chisel.h"
-#include "platform/window.h"
-#include "render/hud.h"
-#include "sim/particles.h"
-#include "render/particles_draw.h"
 #include "core/utils.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "render/chisel_mesh.h"
 #include "render/glu.h"
+#include "render/hud.h"
+#include "render/particles_draw.h"
+#include "render/wood_mesh.h"
+#include "render/workshop.h"
+#include "screens/lathe.h"
 #include "screens/menus.h"
 #include "screens/play_internal.h"
 #include "screens/shop.h"
-#include "platform/sound.h"
+#include "sim/chisel.h"
+#include "sim/particles.h"
 #include "sim/wood.h"
-#include "screens/lathe.h"
-#include "render/wood_mesh.h"
-#include "render/chisel_mesh.h"
-#include "render/workshop.h"
 
 
 namespace play_state {

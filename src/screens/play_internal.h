@@ -5,8 +5,8 @@
 
 #include <SDL/SDL.h>
 
-#include "render/gl.h"
 #include "core/utils.h"
+#include "render/gl.h"
 
 namespace play_state {
 

@@ -11,20 +11,20 @@
 #include <algorithm>
 #include <string>
 
-#include "sim/chisel.h"
-#include "platform/window.h"
-#include "render/hud.h"
-#include "sim/particles.h"
-#include "render/particles_draw.h"
 #include "core/utils.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "render/chisel_mesh.h"
 #include "render/gl.h"
 #include "render/glu.h"
+#include "render/hud.h"
+#include "render/particles_draw.h"
+#include "render/workshop.h"
 #include "screens/play.h"
 #include "screens/shop_internal.h"
-#include "platform/sound.h"
+#include "sim/chisel.h"
+#include "sim/particles.h"
 #include "sim/wood.h"
-#include "render/chisel_mesh.h"
-#include "render/workshop.h"
 
 namespace shop_state {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/chisel.h"
 #include "fixtures/gl_fixtures.h"
-#include "render/glu.h"
 #include "platform/sound.h"
-#include "sim/wood.h"
 #include "render/chisel_mesh.h"
+#include "render/glu.h"
 #include "screens/lathe.h"
+#include "sim/chisel.h"
+#include "sim/wood.h"
 
 namespace {
 

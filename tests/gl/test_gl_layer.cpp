@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/gles_context_internal.h"
 #include "platform/window.h"
-#include "render/hud.h"
 #include "render/gl.h"
 #include "render/glu.h"
-#include "platform/gles_context_internal.h"
+#include "render/hud.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
-#include "render/hud.h"
 #include "fixtures/gl_fixtures.h"
+#include "platform/window.h"
 #include "render/gl.h"
+#include "render/hud.h"
 
 namespace {
 

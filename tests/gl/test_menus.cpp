@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "../unit/test_menus_events.h"
-#include "platform/window.h"
 #include "core/utils.h"
 #include "fixtures/gl_fixtures.h"
+#include "platform/sound.h"
+#include "platform/window.h"
 #include "render/gl.h"
 #include "screens/menus_internal.h"
 #include "screens/play.h"
-#include "platform/sound.h"
 #include "sim/wood.h"
 
 using namespace menu_state;

@@ -9,8 +9,8 @@
 #include "fixtures/gl_fixtures.h"
 #include "render/gl.h"
 #include "render/glu.h"
-#include "sim/particles.h"
 #include "render/particles_draw.h"
+#include "sim/particles.h"
 
 namespace {
 

@@ -23,21 +23,21 @@
 #include <string>
 #include <vector>
 
-#include "sim/chisel.h"
-#include "platform/window.h"
-#include "render/hud.h"
-#include "sim/particles.h"
 #include "core/utils.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "render/chisel_mesh.h"
 #include "render/gl.h"
+#include "render/hud.h"
+#include "render/wood_mesh.h"
+#include "render/workshop.h"
+#include "screens/lathe.h"
 #include "screens/play.h"
 #include "screens/play_internal.h"
-#include "platform/sound.h"
-#include "sim/wood.h"
-#include "screens/lathe.h"
-#include "render/wood_mesh.h"
-#include "render/chisel_mesh.h"
-#include "render/workshop.h"
 #include "screens/startup.h"
+#include "sim/chisel.h"
+#include "sim/particles.h"
+#include "sim/wood.h"
 
 namespace play_fixture {
 

@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
+#include "render/workshop.h"
 #include "screens/shop_internal.h"
 #include "test_play_fixture.h"
-#include "render/workshop.h"
 
 using namespace play_fixture;
 using namespace play_state;

@@ -12,8 +12,8 @@
 
 #include "fixtures/gl_fixtures.h"
 #include "render/glu.h"
-#include "sim/wood.h"
 #include "render/wood_mesh.h"
+#include "sim/wood.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sim/particles.h"
 #include "core/utils.h"
+#include "sim/particles.h"
 
 namespace {
 

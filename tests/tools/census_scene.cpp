@@ -19,8 +19,8 @@
 #include <exception>
 #include <vector>
 
-#include "platform/window.h"
 #include "platform/gles_context.h"
+#include "platform/window.h"
 #include "screens/startup.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/window.h"
-#include "platform/data_check.h"
 #include "core/utils.h"
+#include "platform/data_check.h"
+#include "platform/window.h"
 #include "temp_dir.h"
 
 TEST(Spring, FrameIsCutIntoStepsOfAtMostTwoHundredths)

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http.h"
 #include "core/utils.h"
+#include "platform/http.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "screens/menus_internal.h"
 #include "screens/play.h"
-#include "platform/sound.h"
+#include "sim/wood.h"
 #include "temp_dir.h"
 #include "test_menus_events.h"
-#include "sim/wood.h"
 
 using namespace menu_state;
 

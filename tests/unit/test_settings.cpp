@@ -15,8 +15,8 @@
 
 #include "platform/settings.h"
 #include "platform/sound.h"
-#include "temp_dir.h"
 #include "platform/window.h"
+#include "temp_dir.h"
 
 namespace {
 
