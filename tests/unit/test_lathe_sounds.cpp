@@ -2,10 +2,17 @@
 // play and stop, heard through the mixer
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "platform/sound.h"
 #include "screens/lathe.h"
 #include "sim/chisel.h"
+#include "sim/particles.h"
 #include "sim/wood.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -142,4 +149,43 @@ TEST_F(MotorTest, TwiceLeavesItOffSilentAndMarked)
     EXPECT_EQ(speed.target, 0);
     EXPECT_EQ(speed.value, 400);  // it runs down through the spring, not at once
     EXPECT_EQ(heard(), 0);
+}
+
+TEST_F(CuttingSoundTest, ACutThatBreaksTheWoodStopsTheCuttingLoopAndBangs)
+{
+    // the bang is decoded from the working directory on first use
+    TempDir dir;
+    std::string frame("\xFF\xFB\x10\xC0", 4);  // MPEG-1 layer III, 32 kbit/s, 44 100 Hz, mono
+    frame.append(100, '\0');
+    dir.write("explosion.mp3", frame + frame + frame);
+    char* cwd = getcwd(nullptr, 0);
+    std::string previous = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+
+    level = levels;
+    shape_num = 0;
+    new_shape();
+    speed.value = 1000;
+    inventory[0] = &chisels[0];
+    blade_num = 0;
+    create_blade(&blades[0], current_blade);
+    stress[0] = 0;
+    blade_x = 0;
+    float r = 0.02f * speed.value * chisels[0].cut_rate;
+    for (int j = 249; j < 249 + 15; j++)
+        cut_profile[j] = 0.05f + r / 2;
+    begin_cutting();
+    EXPECT_EQ(playing(), 1);
+
+    cut_frame(0.02f);
+    Sound* bang = sound_effect("explosion.mp3");
+    EXPECT_TRUE(explosion);
+    EXPECT_FALSE(cutting);
+    EXPECT_EQ(playing(), 0);  // the loop is gone; the bang is silence
+    EXPECT_TRUE(sound_playing(bang));
+
+    kill_particles();
+    new_shape();
+    EXPECT_EQ(chdir(previous.c_str()), 0);
 }
