@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "model_file.h"
+#include "core/model_file.h"
 #include "support/fixtures.h"
 
 namespace {

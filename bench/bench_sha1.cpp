@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "sha1.h"
+#include "core/sha1.h"
 
 static void BM_Sha1OneMebibyte(benchmark::State& state)
 {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
-#include "common.h"
-#include "wood.h"
+#include "render/wood_mesh.h"
+#include "sim/chisel.h"
+#include "sim/particles.h"
+#include "sim/wood.h"
 
 namespace {
 

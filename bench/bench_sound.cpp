@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sound.h"
+#include "platform/sound.h"
 #include "support/fixtures.h"
 
 namespace {

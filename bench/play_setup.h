@@ -10,17 +10,25 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <exception>
 #include <cstdlib>
 #include <string>
 
-#include "chisel.h"
-#include "common.h"
-#include "gl.h"
-#include "play.h"
-#include "play_internal.h"
-#include "sdl_gles.h"
-#include "sound.h"
-#include "wood.h"
+#include "platform/gles_context.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "render/chisel_mesh.h"
+#include "render/gl.h"
+#include "render/hud.h"
+#include "render/wood_mesh.h"
+#include "render/workshop.h"
+#include "screens/lathe.h"
+#include "screens/play.h"
+#include "screens/play_internal.h"
+#include "screens/startup.h"
+#include "sim/chisel.h"
+#include "sim/particles.h"
+#include "sim/wood.h"
 
 namespace bench {
 
@@ -43,17 +51,14 @@ inline bool start_play()
         return ready;
     ready = 0;
     keep_renderer_memory();
-    if (chdir(data_dir().c_str()) != 0 || SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0)
+    if (chdir(data_dir().c_str()) != 0)
         return false;
     fullscreen = false;
-    open_window();
-    set_lighting_defaults();
-    TTF_Init();
-    font = TTF_OpenFont("Vera.ttf", 12);
-    if (!font)
+    try {
+        start_up(StartupSteps::silent());
+    } catch (const std::exception&) {
         return false;
-    load_shared_models();
-    load_shared_sounds();
+    }
     music_enabled = false;
 
     start_game();
@@ -94,16 +99,9 @@ inline void draw_empty_frame()
 inline void add_chips_and_smoke(int n)
 {
     for (int i = 0; i < n; i++) {
-        Particle chip;
-        chip.col = CHIP_COLOR;
-        chip.pos = vec3(blade_x, -3, 0);
-        chip.vel = vec3(0, -10, 10);
-        add_particle(chip);
-        Particle puff;
-        puff.is_smoke = true;
-        puff.col = SMOKE_COLOR;
-        puff.pos = chip.pos;
-        add_particle(puff);
+        vec3 at(blade_x, -3, 0);
+        add_particle(wood_chip(at, vec3(0, -10, 10)));
+        add_particle(smoke_puff(at));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "menus.h"
+#include "platform/score_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

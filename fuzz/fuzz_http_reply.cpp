@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "http.h"
+#include "platform/http.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gl.h"
+#include "render/gl.h"
 
 namespace {
 

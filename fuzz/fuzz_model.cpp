@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "model_file.h"
+#include "core/model_file.h"
 #include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

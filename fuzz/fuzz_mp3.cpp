@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sound.h"
 #include "scratch_file.h"
-#include "sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

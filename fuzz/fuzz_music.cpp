@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound.h"
 #include "scratch_file.h"
-#include "sound.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "model_file.h"
+#include "core/model_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

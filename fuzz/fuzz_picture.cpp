@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "gl.h"
+#include "platform/picture.h"
 #include "scratch_file.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common.h"
-#include "sound.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "common.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
 #include "scratch_file.h"
-#include "sound.h"
 
 namespace {
 

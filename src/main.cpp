@@ -1,28 +1,26 @@
 // main.cpp: entry: options, data check, start-up in its fixed order, and the
 // one place where fatal errors end the program
-#include <SDL/SDL.h>
-#include <SDL/SDL_ttf.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
-#include <string>
 
-#include "common.h"
-#include "gl.h"
-#include "menus.h"
-#include "play.h"
-#include "sdl_gles.h"
-#include "sound.h"
+#include "core/utils.h"
+#include "platform/data_check.h"
+#include "platform/settings.h"
+#include "platform/window.h"
+#include "render/gl.h"
+#include "screens/menus.h"
+#include "screens/play.h"
+#include "screens/startup.h"
 
 namespace {
 
 const char* const DATA_DIRECTORY = "/home/user/MyDocs/Zindrel";
 const char* const INSTALLED_DATA_DIRECTORY = ZINDREL_INSTALLED_DATA;  // set by the build
-const char* const FONT_FILE = "Vera.ttf";
-const int FONT_SIZE = 12;                 // points
 
 // A package build checks every data file it installs; a development build
 // checks none.
@@ -35,12 +33,11 @@ const Checksum checksums[] = {
 
 void read_options(int argc, char** argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "-noshaders") == 0)
-            shaders_enabled = false;
-        else if (strcmp(argv[i], "-window") == 0)
+    // "-noshaders" is accepted and changes nothing: the renderer has no
+    // shader path to switch off. Other words are ignored as well.
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "-window") == 0)
             fullscreen = false;
-    }
 }
 
 // The handheld's directory first. Where that leaves us without the font (a
@@ -55,23 +52,6 @@ void enter_data_directory()
     }
 }
 
-void start_video()
-{
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) != 0)
-        throw std::runtime_error(std::string("Unable to initialize SDL: ") + SDL_GetError());
-    if (SDL_GLES_Init(1) != 0)
-        throw std::runtime_error(std::string("Unable to initialize GLES: ") + SDL_GetError());
-    open_window();
-}
-
-void open_font()
-{
-    TTF_Init();
-    font = TTF_OpenFont(FONT_FILE, FONT_SIZE);
-    if (!font)
-        throw std::runtime_error(std::string("Unable to load ") + FONT_FILE);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -84,22 +64,12 @@ int main(int argc, char** argv)
         verify_data(checksums);
         load_settings();
         srand(time(nullptr));
-        start_video();
-        init_sound();
-        SDL_WM_SetCaption(strf("Zindrel (%s)", version).c_str(), nullptr);
-        init_gl();
-        set_lighting_defaults();
-        open_font();
-        load_shared_models();
-        load_shared_sounds();
-        SDL_PauseAudio(0);
+        start_up(StartupSteps());
         for (;;) {
             menu();
             playgame();
         }
     } catch (const std::exception& e) {
-        SDL_Quit();
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }

@@ -8,18 +8,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "common.h"
-#include "sdl_gles.h"
+#include "platform/gles_context.h"
+#include "platform/window.h"
+#include "screens/startup.h"
 
 int main()
 {
     try {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            throw std::runtime_error(std::string("Unable to initialize SDL: ") + SDL_GetError());
-        if (SDL_GLES_Init(1) != 0)
-            throw std::runtime_error(std::string("Unable to initialize GLES: ") + SDL_GetError());
         fullscreen = false;
-        open_window();
+        start_up(StartupSteps::window_only());
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GLES_SwapBuffers();
@@ -27,8 +24,6 @@ int main()
         SDL_Quit();
         return 0;
     } catch (const std::exception& e) {
-        SDL_Quit();
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }

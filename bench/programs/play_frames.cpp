@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "../play_setup.h"
+#include "screens/startup.h"
 
 namespace {
 
@@ -73,8 +74,6 @@ int main()
         SDL_Quit();
         return 0;
     } catch (const std::exception& e) {
-        SDL_Quit();
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }

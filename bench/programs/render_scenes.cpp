@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../play_setup.h"
+#include "screens/startup.h"
 
 namespace {
 
@@ -185,7 +186,6 @@ int main(int argc, char** argv)
                times.front(), times.back(), wood_bands());
         return 0;
     } catch (const std::exception& e) {
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }

@@ -3,8 +3,12 @@
 
 #include <cstdio>
 
-#include "common.h"
-#include "sdl_gles.h"
+#include <SDL/SDL.h>
+
+#include <exception>
+
+#include "platform/window.h"
+#include "screens/startup.h"
 
 int main(int argc, char** argv)
 {
@@ -12,12 +16,13 @@ int main(int argc, char** argv)
     // listing the tests must work without a display
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0) {
-        fprintf(stderr, "no display for GL tests: %s\n", SDL_GetError());
+    fullscreen = false;
+    try {
+        start_up(StartupSteps::window_only());
+    } catch (const std::exception& e) {
+        fprintf(stderr, "no display for GL tests: %s\n", e.what());
         return 1;
     }
-    fullscreen = false;
-    open_window();
     int result = RUN_ALL_TESTS();
     SDL_Quit();
     return result;

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
 #include "fixtures/gl_fixtures.h"
-#include "glu.h"
-#include "sound.h"
-#include "wood.h"
+#include "platform/sound.h"
+#include "render/chisel_mesh.h"
+#include "render/glu.h"
+#include "screens/lathe.h"
+#include "sim/chisel.h"
+#include "sim/wood.h"
 
 namespace {
 

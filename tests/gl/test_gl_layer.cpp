@@ -8,10 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common.h"
-#include "gl.h"
-#include "glu.h"
-#include "sdl_gles_internal.h"
+#include "platform/gles_context_internal.h"
+#include "platform/window.h"
+#include "render/gl.h"
+#include "render/glu.h"
+#include "render/hud.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
+#include "platform/window.h"
+#include "render/gl.h"
+#include "render/hud.h"
 
 namespace {
 

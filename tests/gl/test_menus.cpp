@@ -23,13 +23,14 @@
 #include <vector>
 
 #include "../unit/test_menus_events.h"
-#include "common.h"
+#include "core/utils.h"
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
-#include "menus_internal.h"
-#include "play.h"
-#include "sound.h"
-#include "wood.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "render/gl.h"
+#include "screens/menus_internal.h"
+#include "screens/play.h"
+#include "sim/wood.h"
 
 using namespace menu_state;
 

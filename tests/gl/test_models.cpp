@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
-#include "glu.h"
+#include "render/gl.h"
+#include "render/glu.h"
 
 namespace {
 

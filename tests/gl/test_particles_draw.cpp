@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
-#include "glu.h"
+#include "render/gl.h"
+#include "render/glu.h"
+#include "render/particles_draw.h"
+#include "sim/particles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // test_play_draw.cpp: the play screen's controls and read-outs read back as
 // pixels, and the scene's camera matrices and profile graph
-#include "glu.h"
+#include "render/glu.h"
 #include "test_play_fixture.h"
 
 using namespace play_fixture;

@@ -23,15 +23,23 @@
 #include <string>
 #include <vector>
 
-#include "chisel.h"
-#include "common.h"
-#include "gl.h"
-#include "play.h"
-#include "play_internal.h"
-#include "sound.h"
+#include "core/utils.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "render/chisel_mesh.h"
+#include "render/gl.h"
+#include "render/hud.h"
+#include "render/wood_mesh.h"
+#include "render/workshop.h"
+#include "screens/lathe.h"
+#include "screens/play.h"
+#include "screens/play_internal.h"
+#include "screens/startup.h"
+#include "sim/chisel.h"
+#include "sim/particles.h"
+#include "sim/wood.h"
 #include "support/fixtures.h"
 #include "support/pictures.h"
-#include "wood.h"
 
 namespace play_fixture {
 
@@ -95,13 +103,7 @@ inline void write_triangle_model(const std::string& dir, const std::string& name
 // the shared sounds; music off, so a test's mixer output holds effects alone.
 inline void load_shared_game_data(const char* font_path)
 {
-    set_lighting_defaults();
-    TTF_Init();
-    font = TTF_OpenFont(font_path, 12);
-    if (!font)
-        throw std::runtime_error(std::string("no font ") + font_path);
-    load_shared_models();
-    load_shared_sounds();
+    start_up(StartupSteps::data_only(font_path));
     music_enabled = false;
 }
 

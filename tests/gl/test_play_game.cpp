@@ -2,7 +2,7 @@
 // frames: turning and banking a piece, breaking the wood, overheating a
 // chisel, the pointer taken over from other screens, the shop from the
 // control and by walking, and ending the game
-#include "shop_internal.h"
+#include "screens/shop_internal.h"
 #include "test_play_fixture.h"
 
 using namespace play_fixture;

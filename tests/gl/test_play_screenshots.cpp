@@ -10,7 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "shop_internal.h"
+#include "render/workshop.h"
+#include "screens/shop_internal.h"
 #include "test_play_fixture.h"
 
 using namespace play_fixture;

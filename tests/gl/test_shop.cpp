@@ -1,7 +1,7 @@
 // test_shop.cpp: the chisel shop: what is offered, the row's layout and
 // scrolling, buying with its sounds and price rule, hovering, and leaving
-#include "shop.h"
-#include "shop_internal.h"
+#include "screens/shop.h"
+#include "screens/shop_internal.h"
 #include "test_play_fixture.h"
 
 using namespace play_fixture;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fixtures/gl_fixtures.h"
-#include "gl.h"
+#include "render/gl.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "fixtures/gl_fixtures.h"
-#include "glu.h"
-#include "wood.h"
+#include "render/glu.h"
+#include "render/wood_mesh.h"
+#include "sim/wood.h"
 
 namespace {
 

@@ -19,8 +19,9 @@
 #include <exception>
 #include <vector>
 
-#include "common.h"
-#include "sdl_gles.h"
+#include "platform/gles_context.h"
+#include "platform/window.h"
+#include "screens/startup.h"
 
 namespace {
 
@@ -167,14 +168,10 @@ int main()
             fprintf(stderr, "census_scene: run it with the GL census shim in LD_PRELOAD\n");
             return 2;
         }
-        if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_GLES_Init(1) != 0) {
-            fprintf(stderr, "census_scene: no display: %s\n", SDL_GetError());
-            return 1;
-        }
         fullscreen = false;
         scr_width = WIDTH;
         scr_height = HEIGHT;
-        open_window();
+        start_up(StartupSteps::window_only());
         if (scr_width != WIDTH || scr_height != HEIGHT) {
             fprintf(stderr, "census_scene: the window is %d x %d\n", scr_width, scr_height);
             return 1;
@@ -192,7 +189,6 @@ int main()
         SDL_GLES_SwapBuffers();
         return 0;
     } catch (const std::exception& e) {
-        fprintf(stderr, "ERROR: %s\n", e.what());
-        return 1;
+        return fatal_error(e);
     }
 }

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "menus.h"
+#include "platform/score_protocol.h"
 
 namespace {
 

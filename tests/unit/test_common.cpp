@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "common.h"
+#include "core/utils.h"
+#include "platform/data_check.h"
+#include "platform/window.h"
 #include "support/fixtures.h"
 
 TEST(Spring, FrameIsCutIntoStepsOfAtMostTwoHundredths)

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "http.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "platform/http.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "menus_internal.h"
-#include "play.h"
-#include "sound.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "screens/menus_internal.h"
+#include "screens/play.h"
+#include "sim/wood.h"
 #include "support/fixtures.h"
 #include "test_menus_events.h"
-#include "wood.h"
 
 using namespace menu_state;
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound.h"
+#include "platform/sound.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "model_file.h"
+#include "core/model_file.h"
 #include "support/fixtures.h"
 
 namespace {

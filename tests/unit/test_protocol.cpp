@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
-#include "utils.h"
+#include "core/utils.h"
+#include "platform/score_protocol.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include <set>
 #include <tuple>
 
-#include "common.h"
-#include "sound.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
+#include "platform/window.h"
 #include "support/fixtures.h"
 
 namespace {
