@@ -32,12 +32,13 @@ const Chisel* chisel_named(const char* name)
     return nullptr;
 }
 
-// The target of the last level on the lathe at full speed, the chisel in its
-// slot and over the middle of the wood, and hot enough to smoke with every chip.
-void prepare_cut(const Chisel* chisel)
+// The target of the last level (or shape of level_index) on the lathe at full
+// speed, the chisel in its slot and over the middle of the wood, and hot
+// enough to smoke with every chip.
+void prepare_cut(const Chisel* chisel, int level_index = 5, int shape = 0)
 {
-    level = &levels[5];
-    shape_num = 0;
+    level = &levels[level_index];
+    shape_num = shape;
     new_shape();
     speed.value = 1000;
     inventory[chisel->blade] = chisel;
@@ -111,15 +112,7 @@ void BM_BuildWoodFreshBlank(benchmark::State& state)
 std::vector<std::vector<float>> nibble_cuts(int places)
 {
     const float frame = 1 / 60.0f;
-    const Chisel* chisel = chisel_named("Lightsaber");
-    level = &levels[3];
-    shape_num = 3;
-    new_shape();
-    speed.value = 1000;
-    inventory[chisel->blade] = chisel;
-    blade_num = chisel->blade;
-    create_blade(&blades[blade_num], current_blade);
-    srand(1);
+    prepare_cut(chisel_named("Lightsaber"), 3, 3);
     float end_x = 0;
     for (int i = 0; i < 30 * 60; i++) {
         float t = std::fmod(8 * i * frame, 96.0f);
