@@ -186,6 +186,9 @@ struct Group {
     bool spec = false;
     vec3 center;
     std::list<Light> lights;
+    // the box around its corners, in the model's own coordinates: a group
+    // whose box lies wholly outside the view is not drawn
+    vec3 low, high;
 };
 
 class Model {
@@ -203,7 +206,8 @@ public:
     // The group of that material. Throws runtime_error naming the file when
     // the model has none: the game relies on some names being there.
     Group& find_material(const std::string& name);
-    // draw every group with triangles, in name order
+    // draw every group with triangles, in name order, leaving out the groups
+    // the current projection and modelview matrices show nothing of
     void draw() const;
     // hand the glowing groups' lights to set_light, in group order
     void set_lights(bool specular_only) const;
