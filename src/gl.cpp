@@ -37,7 +37,6 @@ TTF_Font* font = nullptr;
 
 namespace {
 
-const int MAX_LIGHTS = 8;
 const GLfloat LIGHT_AMBIENT[4] = {0.3f, 0.3f, 0.3f, 1.0f};
 const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
 const GLfloat MATERIAL_SHININESS = 70;

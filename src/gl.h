@@ -88,6 +88,8 @@ struct IndexedMesh {
     std::vector<GLushort> indices;
 };
 
+const int MAX_LIGHTS = 8;  // GL's lights, all that set_light hands out
+
 // Hand out the next of GL's eight lights as a point light at pos (world
 // coordinates under the current camera); a ninth call per frame is ignored.
 void set_light(const vec3& pos, const color& col, bool specular_only);
