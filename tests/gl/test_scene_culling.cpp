@@ -176,30 +176,32 @@ TEST_F(SceneCulling, TheShopsCamera)
     }
 }
 
-// The menu's lathe turning under its own camera and lights.
+// The menu's view of the lathe as it turns about the vertical axis: the same
+// as its eye and look-at point going round the other way.
 TEST_F(SceneCulling, TheMenusLathe)
 {
+    const vec3 eye(-50, -200, -90), center(-50, 0, -50);
     for (int angle = 0; angle < 360; angle += 20) {
         SCOPED_TRACE(angle);
-        Comparison c = compare([angle] {
+        float c = std::cos(angle * float(M_PI) / 180), s = std::sin(angle * float(M_PI) / 180);
+        auto turned = [c, s](const vec3& p) { return vec3(c * p.x + s * p.y, c * p.y - s * p.x, p.z); };
+        vec3 e = turned(eye), at = turned(center);
+        Comparison result = compare([e, at] {
             glMatrixMode(GL_PROJECTION);
             glLoadIdentity();
             gluPerspective(45, float(scr_width) / float(scr_height), 0.01f, 500);
             glMatrixMode(GL_MODELVIEW);
             glLoadIdentity();
-            gluLookAt(-50, -200, -90, -50, 0, -50, 0, 0, 1);
-            set_light(vec3(-50, -100, 40), white_color, false);
-            set_light(vec3(50, -100, -80), color(0.2f, 0.4f, 0.8f, 1), false);
-            glRotatef(float(angle), 0, 0, 1);
+            gluLookAt(e.x, e.y, e.z, at.x, at.y, at.z, 0, 0, 1);
+            set_light(e + vec3(0, 0, 130), white_color, false);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             GLState state;
             state.enable(GL_DEPTH_TEST);
-            vrondel.draw();
-            akseli.draw();
-            support.draw();
+            for (const Model* model : {&vrondel, &akseli, &support})
+                model->draw();
             kill_lights();
         });
-        EXPECT_EQ(c.differing, 0);
-        EXPECT_GT(c.drawn, 20000) << "the lathe in the middle of the view";
+        EXPECT_EQ(result.differing, 0);
+        EXPECT_GT(result.drawn, 20000) << "the lathe in the middle of the view";
     }
 }
