@@ -893,8 +893,13 @@ void draw_scene(bool specular_only)
 
     vec3 eye = set_camera();
     if (!loaded) {
-        // the chips and the smoke, which load their picture on first use
-        draw_nowhere([&eye] { draw_particle_samples(chisel_position(), eye); });
+        // the chips and the smoke, which load their picture on first use,
+        // depth-tested as in the scene
+        draw_nowhere([&eye] {
+            GLState state;
+            state.enable(GL_DEPTH_TEST);
+            draw_particle_samples(chisel_position(), eye);
+        });
         loaded = true;
     }
 
