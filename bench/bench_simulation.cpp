@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,12 +33,13 @@ const Chisel* chisel_named(const char* name)
     return nullptr;
 }
 
-// The target of the last level on the lathe at full speed, the chisel in its
-// slot and over the middle of the wood, and hot enough to smoke with every chip.
-void prepare_cut(const Chisel* chisel)
+// The target of the last level (or shape of level_index) on the lathe at full
+// speed, the chisel in its slot and over the middle of the wood, and hot
+// enough to smoke with every chip.
+void prepare_cut(const Chisel* chisel, int level_index = 5, int shape = 0)
 {
-    level = &levels[5];
-    shape_num = 0;
+    level = &levels[level_index];
+    shape_num = shape;
     new_shape();
     speed.value = 1000;
     inventory[chisel->blade] = chisel;
@@ -104,6 +106,56 @@ void BM_BuildWoodFreshBlank(benchmark::State& state)
     build_wood(state, std::vector<float>(PROFILE_LENGTH, 0.5f));
 }
 
+// Level 4's "nibble" swept with the lightsaber for 30 s at 60 frames a
+// second, pressing where the wood stands above the target, then cut once
+// more at each of `places` places a sample apart: the profiles of cutting
+// frames late in a level.
+std::vector<std::vector<float>> nibble_cuts(int places)
+{
+    const float frame = 1 / 60.0f;
+    prepare_cut(chisel_named("Lightsaber"), 3, 3);
+    float end_x = 0;
+    for (int i = 0; i < 30 * 60; i++) {
+        float t = std::fmod(8 * i * frame, 96.0f);
+        blade_x = t < 48 ? t - 24 : 72 - t;
+        int c = blade_start();
+        if (get_depth(cut_profile, c) > get_depth(current_shape, c) + 0.02f) {
+            cut(frame);
+            stress[blade_num] = 0;
+            end_x = blade_x;
+        }
+    }
+    kill_particles();
+    std::vector<float> swept(cut_profile, cut_profile + PROFILE_LENGTH);
+    std::vector<std::vector<float>> cuts;
+    for (int k = 0; k < places; k++) {
+        std::copy(swept.begin(), swept.end(), cut_profile);
+        blade_x = end_x + (end_x > 0 ? -0.1f : 0.1f) * float(k);
+        cut(frame);
+        stress[blade_num] = 0;
+        kill_particles();
+        cuts.emplace_back(cut_profile, cut_profile + PROFILE_LENGTH);
+    }
+    return cuts;
+}
+
+// the CPU side of draw_wood in a cutting frame: the kept mesh brought from
+// one frame's cut to the next's
+void BM_UpdateWoodAfterACut(benchmark::State& state)
+{
+    static std::vector<std::vector<float>> cuts = nibble_cuts(16);
+    static WoodMirror mirror;
+    update_wood_mirror(cuts[0].data(), PROFILE_LENGTH, &mirror);
+    size_t k = 0;
+    for (auto _ : state) {
+        k = (k + 1) % cuts.size();
+        update_wood_mirror(cuts[k].data(), PROFILE_LENGTH, &mirror);
+        benchmark::DoNotOptimize(mirror.mesh.indices.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bands"] = double(mirror.joints.size() - 1);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Cut, smoothing_0_2s, "Jedi's hand", 0.2f)->Unit(benchmark::kMicrosecond);
@@ -115,3 +167,4 @@ BENCHMARK_CAPTURE(BM_Cut, lightsaber_60fps, "Lightsaber", 1 / 60.0f)->Unit(bench
 BENCHMARK(BM_ScoreShape)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWoodWorstCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWoodFreshBlank)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateWoodAfterACut)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "render/gl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "render/glu.h"
+
 color white_color(1, 1, 1, 1);
 TTF_Font* font = nullptr;
 
@@ -30,7 +33,6 @@ TTF_Font* font = nullptr;
 
 namespace {
 
-const int MAX_LIGHTS = 8;
 const GLfloat LIGHT_AMBIENT[4] = {0.3f, 0.3f, 0.3f, 1.0f};
 const GLfloat LIGHT_QUADRATIC_ATTENUATION = 0.00001f;
 const GLfloat MATERIAL_SHININESS = 70;
@@ -549,6 +551,68 @@ bool index_faces(const std::vector<Face>& faces, IndexedMesh* out)
     return true;
 }
 
+void bound_faces(const std::vector<Face>& faces, vec3* low, vec3* high)
+{
+    *low = *high = faces[0].v[0].pos;
+    for (const Face& face : faces)
+        for (const Vertex& corner : face.v) {
+            const vec3& p = corner.pos;
+            *low = vec3(std::min(low->x, p.x), std::min(low->y, p.y), std::min(low->z, p.z));
+            *high = vec3(std::max(high->x, p.x), std::max(high->y, p.y), std::max(high->z, p.z));
+        }
+}
+
+// The sides of the view volume as planes in the model's coordinates, each
+// with its normal of length 1 pointing into the volume. The far side is left
+// out: near the far plane depth is too coarse to tell what GL would keep.
+struct ViewSides {
+    float planes[5][4];
+    int count = 0;
+};
+
+// How far outside a side a box must lie to be left out, in model units: the
+// rounding of the two matrix products, GL's and ours, stays far below it at
+// the workshop's scale (1000 units).
+const float OUTSIDE_MARGIN = 0.05f;
+
+ViewSides current_view_sides()
+{
+    float projection[16], modelview[16], clip[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    multiply_matrices(projection, modelview, clip);
+    // w + x, w - x, w + y, w - y, w + z: each at least 0 inside
+    const int rows[5] = {0, 0, 1, 1, 2};
+    const float signs[5] = {1, -1, 1, -1, 1};
+    ViewSides sides;
+    for (int i = 0; i < 5; i++) {
+        float plane[4];
+        for (int c = 0; c < 4; c++)
+            plane[c] = clip[c * 4 + 3] + signs[i] * clip[c * 4 + rows[i]];
+        float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        // a degenerate matrix gives a side that bounds nothing
+        if (!(length > 0))
+            continue;
+        for (int c = 0; c < 4; c++)
+            sides.planes[sides.count][c] = plane[c] / length;
+        sides.count++;
+    }
+    return sides;
+}
+
+// every corner of the box lies outside one of the sides
+bool outside_view(const ViewSides& sides, const vec3& low, const vec3& high)
+{
+    for (int i = 0; i < sides.count; i++) {
+        const float* p = sides.planes[i];
+        // the corner furthest into the volume
+        float x = p[0] > 0 ? high.x : low.x, y = p[1] > 0 ? high.y : low.y, z = p[2] > 0 ? high.z : low.z;
+        if (p[0] * x + p[1] * y + p[2] * z + p[3] < -OUTSIDE_MARGIN)
+            return true;
+    }
+    return false;
+}
+
 // The group's triangles go to new buffers, which the caller leaves bound.
 Group make_group(const ModelGroup& file_group)
 {
@@ -564,6 +628,7 @@ Group make_group(const ModelGroup& file_group)
     group.lights = file_group.lights;
     if (group.num_faces == 0)
         return group;
+    bound_faces(file_group.faces, &group.low, &group.high);
     glGenBuffers(1, &group.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, group.vbo);
     IndexedMesh indexed;
@@ -655,8 +720,9 @@ void Model::draw() const
         check_texture("noise.jpg");
         noise_checked = true;
     }
+    ViewSides sides = current_view_sides();
     for (const auto& entry : groups)
-        if (entry.second.num_faces > 0)
+        if (entry.second.num_faces > 0 && !outside_view(sides, entry.second.low, entry.second.high))
             draw_group(entry.second);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

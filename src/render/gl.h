@@ -85,6 +85,8 @@ struct IndexedMesh {
     std::vector<GLushort> indices;
 };
 
+const int MAX_LIGHTS = 8;  // GL's lights, all that set_light hands out
+
 // Hand out the next of GL's eight lights as a point light at pos (world
 // coordinates under the current camera); a ninth call per frame is ignored.
 void set_light(const vec3& pos, const color& col, bool specular_only);
@@ -171,6 +173,9 @@ struct Group {
     bool spec = false;
     vec3 center;
     std::list<Light> lights;
+    // the box around its corners, in the model's own coordinates: a group
+    // whose box lies wholly outside the view is not drawn
+    vec3 low, high;
 };
 
 class Model {
@@ -188,7 +193,8 @@ public:
     // The group of that material. Throws runtime_error naming the file when
     // the model has none: the game relies on some names being there.
     Group& find_material(const std::string& name);
-    // draw every group with triangles, in name order
+    // draw every group with triangles, in name order, leaving out the groups
+    // the current projection and modelview matrices show nothing of
     void draw() const;
     // hand the glowing groups' lights to set_light, in group order
     void set_lights(bool specular_only) const;

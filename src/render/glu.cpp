@@ -13,18 +13,6 @@ vec3 normalized(const vec3& v)
     return v * (1.0f / len);
 }
 
-// out = a * b for column-major 4x4 matrices
-void multiply_matrices(const float* a, const float* b, float* out)
-{
-    for (int col = 0; col < 4; col++)
-        for (int row = 0; row < 4; row++) {
-            float sum = 0;
-            for (int k = 0; k < 4; k++)
-                sum += a[k * 4 + row] * b[col * 4 + k];
-            out[col * 4 + row] = sum;
-        }
-}
-
 // Inverse by cofactors; false when the determinant is exactly zero.
 bool invert_matrix(const float* m, float* inv)
 {
@@ -72,6 +60,17 @@ bool invert_matrix(const float* m, float* inv)
 }
 
 }  // namespace
+
+void multiply_matrices(const float* a, const float* b, float* out)
+{
+    for (int col = 0; col < 4; col++)
+        for (int row = 0; row < 4; row++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++)
+                sum += a[k * 4 + row] * b[col * 4 + k];
+            out[col * 4 + row] = sum;
+        }
+}
 
 vec3 cross(const vec3& a, const vec3& b)
 {

@@ -13,5 +13,7 @@ void gluLookAt(float eyeX, float eyeY, float eyeZ, float centerX, float centerY,
 // outputs alone when the matrices are singular or the point lies at infinity.
 int gluUnProject(float winX, float winY, float winZ, const float* model, const float* proj,
                  const int* viewport, float* objX, float* objY, float* objZ);
+// out = a * b for column-major 4x4 matrices
+void multiply_matrices(const float* a, const float* b, float* out);
 // right-handed cross product
 vec3 cross(const vec3& a, const vec3& b);

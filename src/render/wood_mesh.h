@@ -4,6 +4,8 @@
 #include "render/gl.h"
 #include "sim/wood.h"
 
+#include <vector>
+
 // vertices of each sample's ring, segments 0 to 32 around the axis
 const int WOOD_RING_VERTICES = 33;
 // indices of the end caps of any profile of at least one sample
@@ -18,6 +20,28 @@ using WoodMesh = IndexedMesh;
 // Build the mesh of profile (1 to PROFILE_LENGTH samples) into mesh, reusing its
 // storage; samples with the same slope share one band of the side.
 void build_wood_mesh(const float* profile, int length, WoodMesh* mesh);
+// The mesh of one profile kept up to date as it is cut, for GL buffers that
+// are rewritten only where it changed: the ring of sample x always at vertex
+// x * WOOD_RING_VERTICES (only the rings the caps and bands use are filled
+// in), the two cap centres after the last ring, and the triangles of
+// build_wood_mesh in the same order.
+struct WoodMirror {
+    WoodMesh mesh;
+    int length = 0;                  // samples of profile; 0 before the first update
+    float profile[PROFILE_LENGTH];   // the profile the mesh shows
+    std::vector<GLushort> joints;    // the samples where the bands meet, both ends included
+    bool ring_built[PROFILE_LENGTH];  // ring x holds the vertices of profile
+    // what the last update rewrote: these rings, in ascending order, the cap
+    // centres, and the indices from first_index to end_index
+    std::vector<GLushort> rewritten_rings;
+    bool rewrote_centres = false;
+    size_t first_index = 0, end_index = 0;
+};
+
+// Bring mirror to the mesh of profile (1 to PROFILE_LENGTH samples). For a
+// profile of the same length only the rings and bands that its changed
+// samples reach are rebuilt.
+void update_wood_mirror(const float* profile, int length, WoodMirror* mirror);
 // Draw length samples of profile as the textured, lit turned piece centred on
 // x = 0 under the current model-view matrix. 0 samples draw nothing. The mesh
 // stays in GL buffers and is rebuilt only when the profile has changed.

@@ -120,6 +120,8 @@ float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 
 bool is_end_of_level() { return level->shapes[shape_num].holes == nullptr; }
 
+void prepare_scene_drawing();
+
 // the eye kept clear of the walls, the floor and the beams
 vec3 inside_room(vec3 eye)
 {
@@ -169,6 +171,7 @@ void start_level()
     switch_blade();
     ui_anim = spring_at(UI_HIDDEN, 0);
     camera_force = spring_at(0, CAMERA_FORCE);
+    prepare_scene_drawing();
 }
 
 void run_play_screen()
@@ -776,36 +779,51 @@ void draw_support(GLState& state)
     glDepthMask(GL_TRUE);
 }
 
-int count_lights(const Model& model)
+// A projection that puts every point at one place outside the view: a draw
+// under it goes through all of the renderer's preparation and fills no pixel.
+// Its sides have no direction, so no model group is left out of it either.
+const GLfloat NOWHERE[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1};
+
+template <class Draw> void draw_nowhere(Draw draw)
 {
-    int count = 0;
-    for (const auto& entry : model.groups)
-        count += int(entry.second.lights.size());
-    return count;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(NOWHERE);
+    glMatrixMode(GL_MODELVIEW);
+    draw();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 // The renderer makes its lighting code for each number of lights, and its
 // pixel code for each way of drawing, when first asked: with a cold shader
-// cache that stalls the frame in which the chips or the lightsaber first
-// light the scene. So the first frame draws the scene once with every light
-// count it can reach (up to the lightsaber's and the chips' lights added to
-// the room's, made black here) and a sample chip and puff; its clear then
-// wipes all of it.
-void draw_scene_variants(const Model& lightsaber, const vec3& eye, bool specular_only)
+// cache that stalls the frame in which the chips or the lightsaber first light
+// the scene, and even a filled cache costs the first frame several times a
+// frame's time. So when the first level starts, every group of the shared
+// models is drawn once with each number of lights GL has (black ones), the
+// tool rest translucent as in the scene, all of it nowhere. The wood and the
+// chisel draw as lit, textured or plain groups do.
+void prepare_scene_drawing()
 {
-    int extra = count_lights(lightsaber) + 1;
-    for (int lights = 0; lights <= extra; lights++) {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    draw_nowhere([] {
         GLState state;
         state.enable(GL_DEPTH_TEST);
-        for (int i = 0; i < lights; i++)
-            set_light(vec3(), black, specular_only);
-        room.set_lights(specular_only);
-        draw_workshop();
-        if (lights == extra)
-            draw_particle_samples(chisel_position(), eye);
-        draw_support(state);
-        kill_lights();
-    }
+        for (int lights = 0; lights <= MAX_LIGHTS; lights++) {
+            for (int i = 0; i < lights; i++)
+                set_light(vec3(), black, false);
+            room.draw();
+            vrondel.draw();
+            akseli.draw();
+            GLState blend;
+            draw_support(blend);
+            kill_lights();
+        }
+    });
 }
 
 void draw_profile_graph()
@@ -836,14 +854,20 @@ void draw_scene(bool specular_only)
 {
     // a copy of its own, loaded apart from the chisel's handle of the same file
     static Model lightsaber;
-    static bool warmed = false;
-    if (!warmed)
+    static bool loaded = false;
+    if (!loaded)
         lightsaber.load("lightsaber.obj");
 
     vec3 eye = set_camera();
-    if (!warmed) {
-        draw_scene_variants(lightsaber, eye, specular_only);
-        warmed = true;
+    if (!loaded) {
+        // the chips and the smoke, which load their picture on first use,
+        // depth-tested as in the scene
+        draw_nowhere([&eye] {
+            GLState state;
+            state.enable(GL_DEPTH_TEST);
+            draw_particle_samples(chisel_position(), eye);
+        });
+        loaded = true;
     }
 
     // lights: the lightsaber at the chisel, the chips, then the room's lamps

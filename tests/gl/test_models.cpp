@@ -658,3 +658,82 @@ TEST_F(Models, GroupsBeyondSixteenBitIndicesKeepPlainLists)
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+TEST_F(Models, EachGroupKeepsTheBoxAroundItsCorners)
+{
+    ObjText obj;
+    obj.line("usemtl a").triangle(-3, 5, 2).triangle(4, -1, -7);
+    obj.line("usemtl b").rect(10, 20, 30, 25);
+    Model model;
+    load(model, obj.text, "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+    const Group& a = model.find_material("a");
+    expect_vec3(a.low, -4, -1, -7);
+    expect_vec3(a.high, 5, 7, 2);
+    const Group& b = model.find_material("b");
+    expect_vec3(b.low, 10, 20, 0);
+    expect_vec3(b.high, 30, 25, 0);
+}
+
+// A square in the middle of a perspective view (near plane 1 in front of the
+// eye, far plane 100), drawn with its group's box put elsewhere: the box alone
+// decides whether the group is drawn, under the projection and the modelview of
+// the moment. The model is moved by `offset`; the boxes are given where they
+// are drawn.
+TEST_F(Models, AGroupWhoseBoxLiesOutsideTheViewIsLeftOut)
+{
+    const float aspect = float(scr_width) / float(scr_height);
+    const float half_height = 10 * std::tan(25 * float(M_PI) / 180);  // at the square, 10 from the eye
+    const float edge = half_height * aspect;
+    struct Case {
+        const char* what;
+        vec3 offset, low, high;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"its own box", vec3(), vec3(-1, -1, 0), vec3(1, 1, 0), true},
+        {"behind the eye", vec3(), vec3(-1, -1, 10.5f), vec3(1, 1, 12), false},
+        {"touching the near plane", vec3(), vec3(-1, -1, 9), vec3(1, 1, 12), true},
+        {"left of the view", vec3(), vec3(-edge - 5, -1, 0), vec3(-edge - 0.2f, 1, 0), false},
+        {"reaching into it from the left", vec3(), vec3(-edge - 5, -1, 0), vec3(-edge + 0.2f, 1, 0), true},
+        {"right of the view", vec3(), vec3(edge + 0.2f, -1, 0), vec3(edge + 5, 1, 0), false},
+        {"above the view", vec3(), vec3(-1, half_height + 0.2f, 0), vec3(1, half_height + 5, 0), false},
+        {"below the view", vec3(), vec3(-1, -half_height - 5, 0), vec3(1, -half_height - 0.2f, 0), false},
+        {"reaching into it from below", vec3(), vec3(-1, -half_height - 5, 0), vec3(1, -half_height + 0.2f, 0),
+         true},
+        // depth is too coarse there to leave anything out safely
+        {"beyond the far plane", vec3(), vec3(-1, -1, -500), vec3(1, 1, -400), true},
+        // in the model's own coordinates the first box lies right of the view, the second in it
+        {"moved into the view", vec3(-edge - 3, 0, 0), vec3(-1, -1, 0), vec3(1, 1, 0), true},
+        {"moved out of the view", vec3(edge + 3, 0, 0), vec3(edge + 0.2f, -1, 0), vec3(edge + 5, 1, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjText obj;
+        // the square moved back against the offset, so that it is drawn in the middle
+        vec3 at = vec3() - c.offset;
+        obj.line("vn 0 0 1").line("usemtl m");
+        for (const vec3& p : {at + vec3(-1, -1, 0), at + vec3(1, -1, 0), at + vec3(1, 1, 0), at + vec3(-1, 1, 0)})
+            obj.line(strf("v %g %g %g", p.x, p.y, p.z));
+        obj.line("f 1//1 2//1 3//1").line("f 1//1 3//1 4//1");
+        Model model;
+        load(model, obj.text, "newmtl m\nKd 1 0 0\nbloom 1\n");
+        Group& group = model.find_material("m");
+        group.low = c.low - c.offset;
+        group.high = c.high - c.offset;
+
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(50, aspect, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, 0, 10, 0, 0, 0, 0, 1, 0);
+        glTranslatef(c.offset.x, c.offset.y, c.offset.z);
+        glColor4f(1, 1, 1, 1);
+        model.draw();
+        glLoadIdentity();
+        EXPECT_EQ(near_color(pixel_at(scr_width / 2, scr_height / 2), {255, 255, 255}), c.drawn);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

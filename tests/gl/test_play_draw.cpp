@@ -203,3 +203,55 @@ TEST_F(PlayDraw, BrokenWoodAndFlyingChiselDrawAtEveryStage)
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
+
+// In a fresh process, where the first level start prepares the renderer: it
+// fills no pixel and leaves the lights, the capabilities and the matrices as
+// they were. Exits with the number of faults found.
+TEST(ScenePreparation, TheFirstLevelStartDrawsNothingAndLeavesTheStateAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto faults = [] {
+        PlayData::get();
+        start_game();
+        level = &levels[0];
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(50, float(scr_width) / float(scr_height), 0.01f, 1000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, -30, 10, 0, 0, 0, 0, 0, 1);
+        float projection[16], modelview[16], after[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+
+        start_level();
+        int count = 0;
+        std::vector<unsigned char> p(size_t(scr_width) * scr_height * 4);
+        glReadPixels(0, 0, scr_width, scr_height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        for (size_t i = 0; i < p.size(); i += 4)
+            if (!(p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 255)) {
+                count++;
+                break;
+            }
+        for (GLenum cap : {GLenum(GL_LIGHT1), GLenum(GL_LIGHT7), GLenum(GL_LIGHTING), GLenum(GL_DEPTH_TEST),
+                           GLenum(GL_BLEND), GLenum(GL_TEXTURE_2D)})
+            count += glIsEnabled(cap);
+        GLboolean depth_writes = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+        count += !depth_writes;
+        GLint mode = 0, depth = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+        count += mode != GL_MODELVIEW;
+        count += depth != 1;
+        glGetFloatv(GL_PROJECTION_MATRIX, after);
+        count += memcmp(after, projection, sizeof after) != 0;
+        glGetFloatv(GL_MODELVIEW_MATRIX, after);
+        count += memcmp(after, modelview, sizeof after) != 0;
+        count += glGetError() != GL_NO_ERROR;
+        return count;
+    };
+    EXPECT_EXIT(exit(faults()), testing::ExitedWithCode(0), "");
+}

@@ -280,6 +280,143 @@ TEST(WoodMeshTest, EveryTriangleFacesOutwards)
 
 namespace {
 
+// Cuts made one after another on one profile: each lowers samples first to
+// end - 1 to depth, or, with depth 0, smooths them to a straight line.
+struct Cut {
+    int first, end;
+    float depth;
+};
+
+void apply(std::vector<float>& p, const Cut& cut)
+{
+    for (int i = cut.first; i < cut.end; i++)
+        p[i] = cut.depth > 0 ? std::min(p[i], cut.depth) : p[cut.first] + (p[cut.end - 1] - p[cut.first]) * float(i - cut.first) / float(cut.end - 1 - cut.first);
+}
+
+// grooves that add bands, a flat that merges many, the ends (the caps' rings),
+// a change that keeps every band, and cuts near the start that move every band after them
+const Cut cut_sequence[] = {
+    {250, 262, 0.3f}, {240, 250, 0.35f}, {0, 3, 0.45f},   {509, 512, 0.4f}, {100, 400, 0},
+    {5, 9, 0.2f},     {5, 40, 0},        {300, 301, 0.1f}, {301, 302, 0.29f}, {20, 22, 0.41f},
+    {-1, -1, 0},
+};
+
+// the corners of every triangle of a mesh, in drawing order
+std::vector<Vertex> corners_of(const WoodMesh& mesh)
+{
+    std::vector<Vertex> corners;
+    for (GLushort i : mesh.indices)
+        corners.push_back(mesh.vertices.at(i));
+    return corners;
+}
+
+// a copy that, like a GL buffer, takes only what each update says it rewrote
+void take_rewritten(const WoodMirror& m, WoodMesh* copy)
+{
+    copy->vertices.resize(m.mesh.vertices.size());
+    copy->indices.resize(m.mesh.indices.size());
+    for (GLushort x : m.rewritten_rings)
+        for (int l = 0; l < WOOD_RING_VERTICES; l++)
+            copy->vertices[x * WOOD_RING_VERTICES + l] = m.mesh.vertices[x * WOOD_RING_VERTICES + l];
+    if (m.rewrote_centres)
+        for (size_t v = m.length * WOOD_RING_VERTICES; v < m.mesh.vertices.size(); v++)
+            copy->vertices[v] = m.mesh.vertices[v];
+    for (size_t i = m.first_index; i < m.end_index; i++)
+        copy->indices[i] = m.mesh.indices[i];
+}
+
+// a small deterministic generator for random cuts
+unsigned next_random(unsigned* state)
+{
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+}  // namespace
+
+TEST(WoodMirrorTest, EachUpdateGivesTheFullRebuildsTrianglesAndSaysWhatItRewrote)
+{
+    for (const std::vector<float>& start : {std::vector<float>(PROFILE_LENGTH, 0.5f), slow_curve(PROFILE_LENGTH),
+                                            jagged(PROFILE_LENGTH)}) {
+        std::vector<float> p = start;
+        WoodMirror mirror;
+        WoodMesh copy;
+        update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
+        take_rewritten(mirror, &copy);
+        for (const Cut* cut = cut_sequence; cut->first >= 0; cut++) {
+            SCOPED_TRACE(testing::Message() << "start " << start[1] << ", cut at " << cut->first);
+            apply(p, *cut);
+            update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
+            take_rewritten(mirror, &copy);
+            std::vector<Vertex> want = corners_of(p);
+            EXPECT_TRUE(same_bits(corners_of(mirror.mesh), want));
+            EXPECT_TRUE(same_bits(corners_of(copy), want)) << "what the update said it rewrote";
+            // every ring sits in its fixed place
+            EXPECT_EQ(mirror.mesh.vertices.size(), size_t(PROFILE_LENGTH * WOOD_RING_VERTICES + 2));
+        }
+    }
+}
+
+TEST(WoodMirrorTest, RandomCutsAndNewLengthsStayTheFullRebuild)
+{
+    unsigned state = 7;
+    std::vector<float> p(PROFILE_LENGTH, 0.5f);
+    WoodMirror mirror;
+    WoodMesh copy;
+    int length = PROFILE_LENGTH;
+    for (int step = 0; step < 300; step++) {
+        if (step % 50 == 49) {
+            // another piece: a new length rewrites everything
+            length = 1 + int(next_random(&state) % PROFILE_LENGTH);
+        } else {
+            int first = int(next_random(&state) % length);
+            int end = std::min(length, first + 1 + int(next_random(&state) % 30));
+            float depth = step % 7 == 0 ? 0 : 0.05f + float(next_random(&state) % 400) / 1000;
+            if (end - first > 1 || depth > 0)
+                apply(p, {first, end, depth});
+        }
+        update_wood_mirror(p.data(), length, &mirror);
+        take_rewritten(mirror, &copy);
+        std::vector<Vertex> want = corners_of(p.data(), length);
+        ASSERT_TRUE(same_bits(corners_of(mirror.mesh), want)) << "step " << step;
+        ASSERT_TRUE(same_bits(corners_of(copy), want)) << "step " << step;
+    }
+}
+
+TEST(WoodMirrorTest, ACutRewritesOnlyTheRingsAndBandsItReaches)
+{
+    std::vector<float> p(PROFILE_LENGTH, 0.5f);
+    for (int i = 0; i < PROFILE_LENGTH; i += 4)
+        p[i] = 0.45f;  // a band per sample: 511 of them
+    WoodMirror mirror;
+    update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
+    p[300] = 0.3f;
+    update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
+    // samples 299 to 301 read sample 300; the bands stay, and so do their indices
+    EXPECT_EQ(mirror.rewritten_rings, (std::vector<GLushort>{299, 300, 301}));
+    EXPECT_FALSE(mirror.rewrote_centres);
+    EXPECT_EQ(mirror.first_index, mirror.end_index);
+
+    // a flat from 300 to 311 merges bands: the ones after it move up
+    std::fill(p.begin() + 300, p.begin() + 312, 0.45f);
+    update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
+    ASSERT_FALSE(mirror.rewritten_rings.empty());
+    EXPECT_GE(mirror.rewritten_rings.front(), 299);
+    EXPECT_LE(mirror.rewritten_rings.back(), 312);
+    EXPECT_GE(mirror.first_index, size_t(WOOD_CAP_INDICES + 298 * WOOD_BAND_INDICES));
+    EXPECT_LE(mirror.first_index, size_t(WOOD_CAP_INDICES + 302 * WOOD_BAND_INDICES));
+    EXPECT_LT(mirror.mesh.indices.size(), size_t(WOOD_CAP_INDICES + 511 * WOOD_BAND_INDICES));
+    EXPECT_EQ(mirror.end_index, mirror.mesh.indices.size());
+    EXPECT_TRUE(same_bits(corners_of(mirror.mesh), corners_of(p)));
+
+    // nothing changed: nothing rewritten
+    update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
+    EXPECT_TRUE(mirror.rewritten_rings.empty());
+    EXPECT_EQ(mirror.first_index, mirror.end_index);
+}
+
+namespace {
+
 // The wood seen from above (+z) in an orthographic view 60 units wide, lit
 // from above, against a blue background, with "wood.jpg" in the working directory.
 class DrawWoodTest : public InTempDir {
@@ -454,6 +591,21 @@ TEST_F(WoodPictureTest, BuffersDrawTheReferencePicturePixelForPixel)
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
     EXPECT_EQ(array_buffer, 0);
     EXPECT_EQ(element_buffer, 0);
+}
+
+TEST_F(WoodPictureTest, EveryFrameOfACutIsDrawnAsTheReference)
+{
+    // frame after frame, as the turning piece is cut: the buffers drawn
+    // take turns, so each must catch up with the cut of the frame before too
+    for (const std::vector<float>& start : {std::vector<float>(PROFILE_LENGTH, 0.5f), jagged(PROFILE_LENGTH)}) {
+        std::vector<float> p = start;
+        drawn(p);
+        for (const Cut* cut = cut_sequence; cut->first >= 0; cut++) {
+            SCOPED_TRACE(testing::Message() << "start " << start[1] << ", cut at " << cut->first);
+            apply(p, *cut);
+            EXPECT_EQ(differing_pixels(drawn(p), reference(p)), 0);
+        }
+    }
 }
 
 TEST_F(WoodPictureTest, AProfileChangedInPlaceIsDrawnAsItIsNow)
