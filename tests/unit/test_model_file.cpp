@@ -346,8 +346,9 @@ TEST(ModelFile, GlowingTrianglesClusterAsTheOneByOneSearchDoes)
     std::mt19937 random(24);
     for (const Scatter& scatter : scatters) {
         std::uniform_real_distribution<double> in_box(-scatter.box, scatter.box);
-        std::uniform_int_distribution<int> on_lattice(-int(scatter.box / std::max(scatter.step, 1.0)),
-                                                      int(scatter.box / std::max(scatter.step, 1.0)));
+        // lattice points exist only where there is a step: the huge box has none to count
+        const int lattice_steps = scatter.step > 0 ? int(scatter.box / scatter.step) : 0;
+        std::uniform_int_distribution<int> on_lattice(-lattice_steps, lattice_steps);
         std::uniform_real_distribution<double> jitter(-scatter.jitter, scatter.jitter);
         std::string obj = "mtllib m.mtl\nusemtl glow\n";
         double chain_mean[CHAINS] = {};
