@@ -150,10 +150,31 @@ void BM_UpdateWoodAfterACut(benchmark::State& state)
     for (auto _ : state) {
         k = (k + 1) % cuts.size();
         update_wood_mirror(cuts[k].data(), PROFILE_LENGTH, &mirror);
-        benchmark::DoNotOptimize(mirror.mesh.indices.data());
+        benchmark::DoNotOptimize(mirror.vertices.data());
         benchmark::ClobberMemory();
     }
     state.counters["bands"] = double(mirror.joints.size() - 1);
+}
+
+// the CPU side of draw_wood in every frame: the triangles of the late
+// "nibble" piece that may face the eye, seen from the play camera's distance
+// as the piece turns under it
+void BM_WoodIndicesFacingTheEye(benchmark::State& state)
+{
+    static std::vector<std::vector<float>> cuts = nibble_cuts(1);
+    static WoodMirror mirror;
+    static std::vector<GLushort> indices;
+    update_wood_mirror(cuts[0].data(), PROFILE_LENGTH, &mirror);
+    float turn = 0;
+    for (auto _ : state) {
+        turn += 0.3f;  // about a frame's turn of the spinning piece
+        vec3 eye(25.6f, 30 * std::cos(turn), 30 * std::sin(turn));
+        wood_indices(mirror, &eye, &indices);
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bands"] = double(mirror.joints.size() - 1);
+    state.counters["index_bytes"] = double(indices.size() * sizeof(GLushort));
 }
 
 }  // namespace
@@ -168,3 +189,4 @@ BENCHMARK(BM_ScoreShape)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWoodWorstCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWoodFreshBlank)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateWoodAfterACut)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WoodIndicesFacingTheEye)->Unit(benchmark::kMicrosecond);

@@ -4,11 +4,13 @@
 // them), the most lights on at a lit draw, lit vertices times the lights on at
 // their draw, bytes uploaded (buffer data and texture pictures) and blended
 // fragments (the window area that primitives drawn with GL_BLEND cover, after
-// clipping and face culling). A frame ends at each eglSwapBuffers, or where the
+// clipping and face culling), and the bytes draws read from client memory
+// (indices, and each vertex's arrays that no buffer holds, once per distinct
+// vertex), which a driver copies at every draw. A frame ends at each eglSwapBuffers, or where the
 // program calls gl_census_mark (found with dlsym when the shim is loaded).
 // One line per frame goes to the file named by GL_CENSUS_FILE, else stderr:
 //   census frame=N end=LABEL draws=.. triangles=.. lit_vertices=.. lights=..
-//          lit_vertex_lights=.. bytes_uploaded=.. blended_fragments=..
+//          lit_vertex_lights=.. bytes_uploaded=.. blended_fragments=.. client_bytes=..
 // Run a program under it with
 //   LD_PRELOAD=build/bench/programs/libgl_census.so GL_CENSUS_FILE=census.txt PROGRAM ...
 // (a program built with AddressSanitizer wants its libasan first in LD_PRELOAD).
@@ -37,6 +39,7 @@ struct Tally {
     long lit_vertex_lights = 0;
     long bytes_uploaded = 0;
     double blended_fragments = 0;
+    long client_bytes = 0;
 };
 
 Tally tally;
@@ -68,9 +71,9 @@ void write_tally(const char* label)
     }
     fprintf(out,
             "census frame=%ld end=%s draws=%ld triangles=%ld lit_vertices=%ld lights=%d "
-            "lit_vertex_lights=%ld bytes_uploaded=%ld blended_fragments=%.0f\n",
+            "lit_vertex_lights=%ld bytes_uploaded=%ld blended_fragments=%.0f client_bytes=%ld\n",
             frames, label, tally.draws, tally.triangles, tally.lit_vertices, tally.lights,
-            tally.lit_vertex_lights, tally.bytes_uploaded, tally.blended_fragments);
+            tally.lit_vertex_lights, tally.bytes_uploaded, tally.blended_fragments, tally.client_bytes);
     fflush(out);
 }
 
@@ -111,12 +114,18 @@ VertexArray current_vertex_array()
     return a;
 }
 
+// bytes of one component of an array of type
+size_t component_bytes(GLint type)
+{
+    return type == GL_FLOAT || type == GL_FIXED ? 4 : type == GL_SHORT ? 2 : 1;
+}
+
 // the position of vertex `index` as GL reads it from array, false if it lies
 // outside the buffer it is read from
 bool vertex_position(const VertexArray& array, GLuint index, float out[4])
 {
     GLint type = array.type, size = array.size;
-    size_t component = type == GL_FLOAT || type == GL_FIXED ? 4 : type == GL_SHORT ? 2 : 1;
+    size_t component = component_bytes(type);
     size_t step = array.stride ? size_t(array.stride) : component * size_t(size);
     const unsigned char* at;
     if (array.buffer) {
@@ -142,11 +151,16 @@ bool vertex_position(const VertexArray& array, GLuint index, float out[4])
     return true;
 }
 
+size_t index_bytes(GLenum type)
+{
+    return type == GL_UNSIGNED_INT ? 4 : type == GL_UNSIGNED_SHORT ? 2 : 1;
+}
+
 // the vertex indices of glDrawElements, from the bound index buffer or the client
 std::vector<GLuint> element_indices(GLsizei count, GLenum type, const void* indices)
 {
     std::vector<GLuint> out;
-    size_t bytes = type == GL_UNSIGNED_INT ? 4 : type == GL_UNSIGNED_SHORT ? 2 : 1;
+    size_t bytes = index_bytes(type);
     const unsigned char* at = static_cast<const unsigned char*>(indices);
     if (const std::vector<unsigned char>* buffer = bound_buffer(GL_ELEMENT_ARRAY_BUFFER_BINDING)) {
         size_t offset = reinterpret_cast<uintptr_t>(indices);
@@ -384,11 +398,43 @@ int lights_on()
     return on;
 }
 
+// the bytes of one vertex that a draw reads from client memory: every array
+// it reads that no buffer holds
+long client_vertex_bytes()
+{
+    struct Array {
+        GLenum array, size, type, binding;
+    };
+    const Array arrays[] = {
+        {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_BUFFER_BINDING},
+        {GL_NORMAL_ARRAY, 0, GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_BUFFER_BINDING},
+        {GL_COLOR_ARRAY, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_BUFFER_BINDING},
+        {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_SIZE, GL_TEXTURE_COORD_ARRAY_TYPE,
+         GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING},
+    };
+    long bytes = 0;
+    for (const Array& a : arrays) {
+        GLint size = 3, type = 0, buffer = 0;
+        if (!glIsEnabled(a.array))
+            continue;
+        glGetIntegerv(a.binding, &buffer);
+        if (buffer != 0)
+            continue;
+        if (a.size)
+            glGetIntegerv(a.size, &size);
+        glGetIntegerv(a.type, &type);
+        bytes += long(size) * long(component_bytes(type));
+    }
+    return bytes;
+}
+
 // The state is read back from GL at each draw rather than followed through
 // glEnable and glDisable: whichever way it was set, this is what the draw uses.
-void count_draw(GLenum mode, const std::vector<GLuint>& indices)
+// client_index_bytes: the indices the draw reads from client memory.
+void count_draw(GLenum mode, const std::vector<GLuint>& indices, long client_index_bytes)
 {
     tally.draws++;
+    tally.client_bytes += client_index_bytes + distinct(indices) * client_vertex_bytes();
     tally.triangles += triangles_of(mode, GLsizei(indices.size()));
     if (glIsEnabled(GL_LIGHTING)) {
         long vertices = distinct(indices);
@@ -438,14 +484,17 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     std::vector<GLuint> indices(size_t(std::max(count, 0)));
     for (size_t i = 0; i < indices.size(); i++)
         indices[i] = GLuint(first) + GLuint(i);
-    count_draw(mode, indices);
+    count_draw(mode, indices, 0);
     real(mode, first, count);
 }
 
 void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
     static auto real = next_definition<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
-    count_draw(mode, element_indices(count, type, indices));
+    GLint index_buffer = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &index_buffer);
+    long client_index_bytes = index_buffer ? 0 : long(std::max(count, 0)) * long(index_bytes(type));
+    count_draw(mode, element_indices(count, type, indices), client_index_bytes);
     real(mode, count, type, indices);
 }
 

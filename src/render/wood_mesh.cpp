@@ -1,4 +1,4 @@
-// wood_mesh.cpp: the turned piece as an indexed mesh in GL buffers
+// wood_mesh.cpp: the turned piece as an indexed mesh, its vertices in GL buffers
 #include "render/wood_mesh.h"
 
 #include <GLES/gl.h>
@@ -54,14 +54,19 @@ Vertex cap_centre(float x, float normal_x)
     return v;
 }
 
+// the 6 indices of segment l of the band between the rings starting at vertices va and vb
+GLushort* write_quad(GLushort va, GLushort vb, int l, GLushort* out)
+{
+    const GLushort t[6] = {GLushort(va + l),     GLushort(va + l + 1), GLushort(vb + l),
+                           GLushort(va + l + 1), GLushort(vb + l + 1), GLushort(vb + l)};
+    return std::copy(t, t + 6, out);
+}
+
 // the 192 indices of the band between the rings starting at vertices va and vb
 void write_band(GLushort va, GLushort vb, GLushort* out)
 {
-    for (int l = 0; l < SEGMENTS; l++) {
-        const GLushort t[6] = {GLushort(va + l),     GLushort(va + l + 1), GLushort(vb + l),
-                               GLushort(va + l + 1), GLushort(vb + l + 1), GLushort(vb + l)};
-        out = std::copy(t, t + 6, out);
-    }
+    for (int l = 0; l < SEGMENTS; l++)
+        out = write_quad(va, vb, l, out);
 }
 
 // the caps, drawn first: per segment a triangle of the left cap around the
@@ -161,28 +166,79 @@ bool same_sample(float a, float b)
     return memcmp(&a, &b, sizeof(float)) == 0;
 }
 
-// One pair of GL buffers holding a mirror's mesh, and what of the mirror
-// they still lack: the rings, cap centres and indices its updates rewrote
-// since this pair was last brought up to date.
+// A triangle is left out only when it is turned away from the eye by more
+// than this share of the sizes its facing test is made of, about a degree:
+// GL decides on window positions snapped to its sub-pixel grid, which can
+// turn a far, pixel-sized triangle seen nearly edge-on by a fraction of a
+// degree, while a segment is 11 degrees wide.
+const double FACING_TOLERANCE = 0.02;
+
+// Each segment's quad of a band lies in a plane through the segment's middle
+// direction (c, s) at half_cos times the band's radius: the angles of the
+// ring's vertices, as the segment table rounds them, halved.
+struct SegmentPlanes {
+    double c[SEGMENTS], s[SEGMENTS], half_cos[SEGMENTS];
+    SegmentPlanes()
+    {
+        for (int l = 0; l < SEGMENTS; l++) {
+            double a = std::atan2(double(segments.at[l].s), double(segments.at[l].c));
+            double b = std::atan2(double(segments.at[l + 1].s), double(segments.at[l + 1].c));
+            if (b <= a)
+                b += 2 * M_PI;
+            c[l] = std::cos((a + b) / 2);
+            s[l] = std::sin((a + b) / 2);
+            half_cos[l] = std::cos((b - a) / 2);
+        }
+    }
+};
+
+const SegmentPlanes planes;
+
+// The triangles of the band from sample a to b that may face eye. Segment
+// l's quad lies in a plane with the normal (-half_cos dr, dx c, dx s), for
+// the band's rise dr over its length dx; its first triangle turns that way
+// times the sign of the radius at a, its second times the sign at b (a
+// radius below 0 mirrors the ring through the axis), and each faces the eye
+// while the eye stands on its side of the plane.
+GLushort* write_facing_triangles(const WoodMirror& m, int a, int b, const vec3& eye, const double* toward,
+                                 GLushort* out)
+{
+    double xa = float(a * 0.1), dx = double(float(b * 0.1)) - xa;
+    double ra = m.profile[a] * WOOD_SCALE, rb = m.profile[b] * WOOD_SCALE, dr = rb - ra;
+    double behind = dx * ra + dr * (eye.x - xa);
+    double rho = std::hypot(double(eye.y), double(eye.z));
+    double tolerance = FACING_TOLERANCE * (dx * rho + std::fabs(behind));
+    double sign_a = ra < 0 ? -1 : 1, sign_b = rb < 0 ? -1 : 1;
+    GLushort va = ring_start(a), vb = ring_start(b);
+    for (int l = 0; l < SEGMENTS; l++) {
+        double in_front = dx * toward[l] - planes.half_cos[l] * behind;
+        GLushort quad[6];
+        write_quad(va, vb, l, quad);
+        if (sign_a * in_front > -tolerance)
+            out = std::copy(quad, quad + 3, out);
+        if (sign_b * in_front > -tolerance)
+            out = std::copy(quad + 3, quad + 6, out);
+    }
+    return out;
+}
+
+// One GL buffer holding a mirror's vertices, and what of them it still
+// lacks: the rings and cap centres its updates rewrote since this buffer
+// was last brought up to date.
 struct WoodCopy {
     GLuint vertices = 0;
-    GLuint indices = 0;
-    size_t vertex_bytes = 0;  // storage the buffers hold
-    size_t index_bytes = 0;
+    size_t vertex_bytes = 0;  // storage the buffer holds
     bool ring_missing[PROFILE_LENGTH] = {};
     int first_missing_ring = PROFILE_LENGTH, end_missing_ring = 0;
     bool centres_missing = false;
-    size_t first_missing_index = 0, end_missing_index = 0;
 
     WoodCopy() = default;
     WoodCopy(const WoodCopy&) = delete;
     WoodCopy& operator=(const WoodCopy&) = delete;
     ~WoodCopy()
     {
-        if (vertices != 0) {
+        if (vertices != 0)
             glDeleteBuffers(1, &vertices);
-            glDeleteBuffers(1, &indices);
-        }
     }
 
     // the mirror's last update is missing here too
@@ -193,7 +249,6 @@ struct WoodCopy {
             std::fill(ring_missing, ring_missing + PROFILE_LENGTH, false);
             first_missing_ring = PROFILE_LENGTH;
             end_missing_ring = 0;
-            first_missing_index = end_missing_index = 0;
         }
         for (GLushort x : m.rewritten_rings)
             ring_missing[x] = true;
@@ -202,12 +257,6 @@ struct WoodCopy {
             end_missing_ring = std::max(end_missing_ring, m.rewritten_rings.back() + 1);
         }
         centres_missing |= m.rewrote_centres;
-        if (m.first_index < m.end_index) {
-            if (first_missing_index >= end_missing_index)
-                first_missing_index = m.first_index;
-            first_missing_index = std::min(first_missing_index, m.first_index);
-            end_missing_index = std::max(end_missing_index, m.end_index);
-        }
     }
 
     // Hands GL what it lacks of m, in runs of neighbouring rings. Storage is
@@ -215,12 +264,10 @@ struct WoodCopy {
     // then all come again, as a length change rewrites every one.
     void upload(const WoodMirror& m)
     {
-        if (vertices == 0) {
+        if (vertices == 0)
             glGenBuffers(1, &vertices);
-            glGenBuffers(1, &indices);
-        }
         glBindBuffer(GL_ARRAY_BUFFER, vertices);
-        size_t need = m.mesh.vertices.size() * sizeof(Vertex);
+        size_t need = m.vertices.size() * sizeof(Vertex);
         if (need > vertex_bytes) {
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(need), nullptr, GL_DYNAMIC_DRAW);
             vertex_bytes = need;
@@ -235,7 +282,7 @@ struct WoodCopy {
             while (run < end_missing_ring && ring_missing[run])
                 ring_missing[run++] = false;
             glBufferSubData(GL_ARRAY_BUFFER, GLintptr(x * ring_bytes), GLsizeiptr((run - x) * ring_bytes),
-                            &m.mesh.vertices[ring_start(x)]);
+                            &m.vertices[ring_start(x)]);
             x = run;
         }
         first_missing_ring = PROFILE_LENGTH;
@@ -243,34 +290,17 @@ struct WoodCopy {
         if (centres_missing) {
             size_t at = size_t(m.length) * WOOD_RING_VERTICES;
             glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at * sizeof(Vertex)), GLsizeiptr(2 * sizeof(Vertex)),
-                            &m.mesh.vertices[at]);
+                            &m.vertices[at]);
             centres_missing = false;
         }
-
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
-        size_t count = m.mesh.indices.size();
-        if (count * sizeof(GLushort) > index_bytes) {
-            // room for the most bands a piece of this length can have
-            size_t most = WOOD_CAP_INDICES + size_t(std::max(m.length - 1, 0)) * WOOD_BAND_INDICES;
-            index_bytes = std::max(count, std::min(2 * index_bytes / sizeof(GLushort), most)) * sizeof(GLushort);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index_bytes), nullptr, GL_DYNAMIC_DRAW);
-            first_missing_index = 0;
-            end_missing_index = count;
-        }
-        end_missing_index = std::min(end_missing_index, count);
-        if (first_missing_index < end_missing_index)
-            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(first_missing_index * sizeof(GLushort)),
-                            GLsizeiptr((end_missing_index - first_missing_index) * sizeof(GLushort)),
-                            &m.mesh.indices[first_missing_index]);
-        first_missing_index = end_missing_index = 0;
     }
 };
 
-// The meshes of the last few profiles drawn, each in two pairs of GL buffers:
-// an update writes the pair the last draw did not use, so the GPU never has to
-// finish with a buffer before it is written. The turning piece is updated only
-// where it is being cut, and the two halves of a broken piece or the row of
-// shapes on the mission screen each keep their own.
+// The meshes of the last few profiles drawn, each in two GL buffers: an
+// update writes the one the last draw did not use, so the GPU never has to
+// finish with a buffer before it is written. The turning piece is updated
+// only where it is being cut, and the two halves of a broken piece or the row
+// of shapes on the mission screen each keep their own.
 struct WoodBuffers {
     WoodMirror mirror;
     WoodCopy copies[2];
@@ -361,6 +391,41 @@ const WoodBuffers& wood_buffers(const float* profile, int length)
     return *chosen;
 }
 
+// The eye in the current model's coordinates, when GL culls the back faces
+// of what is drawn after this, as seen from a point: a perspective projection
+// and a model-view matrix that keeps points finite.
+bool eye_for_culling(vec3* eye)
+{
+    GLint cull = 0, front = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    if (!glIsEnabled(GL_CULL_FACE) || cull != GL_BACK || front != GL_CCW)
+        return false;
+    GLfloat p[16], m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    if (p[3] != 0 || p[7] != 0 || p[11] != -1 || p[15] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+        return false;
+    // the point the model-view matrix takes to the origin, -R^-1 t, by cofactors
+    double r[3][3];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            r[i][j] = m[j * 4 + i];
+    double cof[3][3];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            cof[i][j] = r[(j + 1) % 3][(i + 1) % 3] * r[(j + 2) % 3][(i + 2) % 3] -
+                        r[(j + 1) % 3][(i + 2) % 3] * r[(j + 2) % 3][(i + 1) % 3];
+    double det = r[0][0] * cof[0][0] + r[0][1] * cof[1][0] + r[0][2] * cof[2][0];
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    double e[3];
+    for (int i = 0; i < 3; i++)
+        e[i] = -(cof[i][0] * m[12] + cof[i][1] * m[13] + cof[i][2] * m[14]) / det;
+    *eye = vec3(float(e[0]), float(e[1]), float(e[2]));
+    return true;
+}
+
 }  // namespace
 
 void build_wood_mesh(const float* profile, int length, WoodMesh* mesh)
@@ -381,28 +446,22 @@ void update_wood_mirror(const float* profile, int length, WoodMirror* mirror)
 {
     assert(length > 0 && length <= PROFILE_LENGTH);
     WoodMirror& m = *mirror;
-    std::vector<GLushort>& indices = m.mesh.indices;
     m.rewritten_rings.clear();
     m.rewrote_centres = m.length != length;
     int first = 0, end = length;  // the samples that changed
     if (m.rewrote_centres) {
         m.length = length;
-        m.joints.clear();
         std::fill(m.ring_built, m.ring_built + PROFILE_LENGTH, false);
         int n = length - 1;
-        GLushort left = GLushort(length * WOOD_RING_VERTICES);
-        m.mesh.vertices.resize(size_t(left) + 2);
-        m.mesh.vertices[left] = cap_centre(0, -1);
-        m.mesh.vertices[left + 1] = cap_centre(float(n * 0.1), 1);
-        indices.resize(WOOD_CAP_INDICES);
-        write_caps(ring_start(0), ring_start(n), left, GLushort(left + 1), indices.data());
+        size_t left = size_t(length) * WOOD_RING_VERTICES;
+        m.vertices.resize(left + 2);
+        m.vertices[left] = cap_centre(0, -1);
+        m.vertices[left + 1] = cap_centre(float(n * 0.1), 1);
     } else {
         while (first < length && same_sample(profile[first], m.profile[first]))
             first++;
-        if (first == length) {
-            m.first_index = m.end_index = 0;
+        if (first == length)
             return;
-        }
         while (same_sample(profile[end - 1], m.profile[end - 1]))
             end--;
         // a ring's normal reads the samples on either side of it
@@ -410,53 +469,55 @@ void update_wood_mirror(const float* profile, int length, WoodMirror* mirror)
     }
     std::copy(profile + first, profile + end, m.profile + first);
 
-    static std::vector<GLushort> joints;
-    joints.assign(1, 0);
-    JointList out{&joints};
+    m.joints.assign(1, 0);
+    JointList out{&m.joints};
     build_side(out, m.profile, length);
-
-    // the bands at either end whose joints are as they were keep their indices
-    const std::vector<GLushort>& was = m.joints;
-    size_t limit = std::min(was.size(), joints.size());
-    size_t same_start = 0, same_end = 0;
-    while (same_start < limit && was[same_start] == joints[same_start])
-        same_start++;
-    while (same_end < limit - same_start && was[was.size() - 1 - same_end] == joints[joints.size() - 1 - same_end])
-        same_end++;
-    size_t bands = joints.size() - 1;
-    size_t kept_end = same_end > 0 ? same_end - 1 : 0;
-    size_t first_band = same_start > 0 ? same_start - 1 : 0;
-    size_t end_band = bands - kept_end;
-    size_t old_size = indices.size();
-    size_t size = WOOD_CAP_INDICES + bands * WOOD_BAND_INDICES;
-    if (size != old_size) {
-        // the bands after the change move to their new place, as they are
-        size_t moved = kept_end * WOOD_BAND_INDICES;
-        if (size > old_size)
-            indices.resize(size);
-        memmove(indices.data() + size - moved, indices.data() + old_size - moved, moved * sizeof(GLushort));
-        indices.resize(size);
-    }
-    for (size_t b = first_band; b < end_band; b++)
-        write_band(ring_start(joints[b]), ring_start(joints[b + 1]),
-                   &indices[WOOD_CAP_INDICES + b * WOOD_BAND_INDICES]);
-    m.first_index = m.rewrote_centres ? 0 : WOOD_CAP_INDICES + first_band * WOOD_BAND_INDICES;
-    m.end_index = size != old_size ? size : WOOD_CAP_INDICES + end_band * WOOD_BAND_INDICES;
-
-    for (GLushort x : joints) {
+    for (GLushort x : m.joints) {
         if (m.ring_built[x])
             continue;
         for (int l = 0; l <= SEGMENTS; l++)
-            m.mesh.vertices[ring_start(x) + l] = wood_vertex(m.profile, length, x, l);
+            m.vertices[ring_start(x) + l] = wood_vertex(m.profile, length, x, l);
         m.ring_built[x] = true;
         m.rewritten_rings.push_back(x);
     }
-    m.joints.swap(joints);
+}
+
+void wood_indices(const WoodMirror& m, const vec3* eye, std::vector<GLushort>* out)
+{
+    assert(m.length > 0);
+    int n = m.length - 1;
+    size_t bands = m.joints.size() - 1;
+    out->resize(WOOD_CAP_INDICES + bands * WOOD_BAND_INDICES);
+    GLushort* at = out->data();
+    GLushort left = GLushort(m.length * WOOD_RING_VERTICES);
+    write_caps(ring_start(0), ring_start(n), left, GLushort(left + 1), at);
+    if (eye == nullptr) {
+        for (size_t b = 0; b < bands; b++)
+            write_band(ring_start(m.joints[b]), ring_start(m.joints[b + 1]),
+                       at + WOOD_CAP_INDICES + b * WOOD_BAND_INDICES);
+        return;
+    }
+    // the caps lie in the planes x = 0, facing -x, and x = n * 0.1, facing +x
+    // (whatever the sign of their radius); each segment has a triangle of the
+    // left cap, then one of the right
+    double cap_tolerance = FACING_TOLERANCE * (1 + std::fabs(eye->x) + n * 0.1);
+    bool faces[2] = {eye->x < cap_tolerance, eye->x > float(n * 0.1) - cap_tolerance};
+    GLushort* kept = at;
+    for (int i = 0; i < WOOD_CAP_INDICES; i += 3)
+        if (faces[i / 3 % 2])
+            kept = std::copy(at + i, at + i + 3, kept);
+    double toward[SEGMENTS];
+    for (int l = 0; l < SEGMENTS; l++)
+        toward[l] = planes.c[l] * eye->y + planes.s[l] * eye->z;
+    for (size_t b = 0; b < bands; b++)
+        kept = write_facing_triangles(m, m.joints[b], m.joints[b + 1], *eye, toward, kept);
+    out->resize(size_t(kept - at));
 }
 
 void draw_wood(const float* profile, int length)
 {
     static GLuint texture = INVALID_TEXTURE;
+    static std::vector<GLushort> indices;
     // nothing to draw touches no GL state, not even on the first call
     if (length == 0)
         return;
@@ -471,12 +532,12 @@ void draw_wood(const float* profile, int length)
     state.enable(GL_LIGHTING);
     glPushMatrix();
     glTranslatef(float(-length * 0.05), 0, 0);
+    vec3 eye;
+    wood_indices(slot.mirror, eye_for_culling(&eye) ? &eye : nullptr, &indices);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &white.r);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindBuffer(GL_ARRAY_BUFFER, copy.vertices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.indices);
-    draw_indexed_triangles(nullptr, nullptr, int(slot.mirror.mesh.indices.size()));
+    draw_indexed_triangles(nullptr, indices.data(), int(indices.size()));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glPopMatrix();
 }

@@ -20,29 +20,36 @@ using WoodMesh = IndexedMesh;
 // Build the mesh of profile (1 to PROFILE_LENGTH samples) into mesh, reusing its
 // storage; samples with the same slope share one band of the side.
 void build_wood_mesh(const float* profile, int length, WoodMesh* mesh);
-// The mesh of one profile kept up to date as it is cut, for GL buffers that
-// are rewritten only where it changed: the ring of sample x always at vertex
-// x * WOOD_RING_VERTICES (only the rings the caps and bands use are filled
-// in), the two cap centres after the last ring, and the triangles of
-// build_wood_mesh in the same order.
+// The vertices of one profile's mesh kept up to date as it is cut, for a GL
+// buffer that is rewritten only where it changed: the ring of sample x always
+// at vertex x * WOOD_RING_VERTICES (only the rings the caps and bands use are
+// filled in), the two cap centres after the last ring. Its triangles are
+// those of build_wood_mesh, written by wood_indices.
 struct WoodMirror {
-    WoodMesh mesh;
+    std::vector<Vertex> vertices;
     int length = 0;                  // samples of profile; 0 before the first update
     float profile[PROFILE_LENGTH];   // the profile the mesh shows
     std::vector<GLushort> joints;    // the samples where the bands meet, both ends included
     bool ring_built[PROFILE_LENGTH];  // ring x holds the vertices of profile
-    // what the last update rewrote: these rings, in ascending order, the cap
-    // centres, and the indices from first_index to end_index
+    // what the last update rewrote: these rings, in ascending order, and the
+    // cap centres (with a new length)
     std::vector<GLushort> rewritten_rings;
     bool rewrote_centres = false;
-    size_t first_index = 0, end_index = 0;
 };
 
 // Bring mirror to the mesh of profile (1 to PROFILE_LENGTH samples). For a
-// profile of the same length only the rings and bands that its changed
-// samples reach are rebuilt.
+// profile of the same length only the rings that its changed samples reach
+// are rebuilt.
 void update_wood_mirror(const float* profile, int length, WoodMirror* mirror);
+// The indices of the triangles of mirror's mesh into out, in the order of
+// build_wood_mesh: all of them, or, given an eye in the piece's coordinates,
+// only those that may face it: a triangle left out is turned away from the
+// eye by more than GL's rounding can blur, so that GL would cull it as a
+// back face.
+void wood_indices(const WoodMirror& mirror, const vec3* eye, std::vector<GLushort>* out);
 // Draw length samples of profile as the textured, lit turned piece centred on
-// x = 0 under the current model-view matrix. 0 samples draw nothing. The mesh
-// stays in GL buffers and is rebuilt only when the profile has changed.
+// x = 0 under the current model-view matrix. 0 samples draw nothing. The
+// vertices stay in a GL buffer and are rebuilt only where the profile has
+// changed. Under a perspective projection with back faces culled, only the
+// triangles that may face the eye are handed to GL, in their order.
 void draw_wood(const float* profile, int length);

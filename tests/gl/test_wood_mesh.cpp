@@ -301,28 +301,33 @@ const Cut cut_sequence[] = {
     {-1, -1, 0},
 };
 
-// the corners of every triangle of a mesh, in drawing order
-std::vector<Vertex> corners_of(const WoodMesh& mesh)
+// the corners of every triangle of a mirror's mesh, in drawing order, its
+// vertices taken from those given
+std::vector<Vertex> corners_of(const WoodMirror& m, const std::vector<Vertex>& vertices)
 {
+    std::vector<GLushort> indices;
+    wood_indices(m, nullptr, &indices);
     std::vector<Vertex> corners;
-    for (GLushort i : mesh.indices)
-        corners.push_back(mesh.vertices.at(i));
+    for (GLushort i : indices)
+        corners.push_back(vertices.at(i));
     return corners;
 }
 
-// a copy that, like a GL buffer, takes only what each update says it rewrote
-void take_rewritten(const WoodMirror& m, WoodMesh* copy)
+std::vector<Vertex> corners_of(const WoodMirror& m)
 {
-    copy->vertices.resize(m.mesh.vertices.size());
-    copy->indices.resize(m.mesh.indices.size());
+    return corners_of(m, m.vertices);
+}
+
+// a copy that, like a GL buffer, takes only what each update says it rewrote
+void take_rewritten(const WoodMirror& m, std::vector<Vertex>* copy)
+{
+    copy->resize(m.vertices.size());
     for (GLushort x : m.rewritten_rings)
         for (int l = 0; l < WOOD_RING_VERTICES; l++)
-            copy->vertices[x * WOOD_RING_VERTICES + l] = m.mesh.vertices[x * WOOD_RING_VERTICES + l];
+            (*copy)[x * WOOD_RING_VERTICES + l] = m.vertices[x * WOOD_RING_VERTICES + l];
     if (m.rewrote_centres)
-        for (size_t v = m.length * WOOD_RING_VERTICES; v < m.mesh.vertices.size(); v++)
-            copy->vertices[v] = m.mesh.vertices[v];
-    for (size_t i = m.first_index; i < m.end_index; i++)
-        copy->indices[i] = m.mesh.indices[i];
+        for (size_t v = m.length * WOOD_RING_VERTICES; v < m.vertices.size(); v++)
+            (*copy)[v] = m.vertices[v];
 }
 
 // a small deterministic generator for random cuts
@@ -340,7 +345,7 @@ TEST(WoodMirrorTest, EachUpdateGivesTheFullRebuildsTrianglesAndSaysWhatItRewrote
                                             jagged(PROFILE_LENGTH)}) {
         std::vector<float> p = start;
         WoodMirror mirror;
-        WoodMesh copy;
+        std::vector<Vertex> copy;
         update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
         take_rewritten(mirror, &copy);
         for (const Cut* cut = cut_sequence; cut->first >= 0; cut++) {
@@ -349,10 +354,10 @@ TEST(WoodMirrorTest, EachUpdateGivesTheFullRebuildsTrianglesAndSaysWhatItRewrote
             update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
             take_rewritten(mirror, &copy);
             std::vector<Vertex> want = corners_of(p);
-            EXPECT_TRUE(same_bits(corners_of(mirror.mesh), want));
-            EXPECT_TRUE(same_bits(corners_of(copy), want)) << "what the update said it rewrote";
+            EXPECT_TRUE(same_bits(corners_of(mirror), want));
+            EXPECT_TRUE(same_bits(corners_of(mirror, copy), want)) << "what the update said it rewrote";
             // every ring sits in its fixed place
-            EXPECT_EQ(mirror.mesh.vertices.size(), size_t(PROFILE_LENGTH * WOOD_RING_VERTICES + 2));
+            EXPECT_EQ(mirror.vertices.size(), size_t(PROFILE_LENGTH * WOOD_RING_VERTICES + 2));
         }
     }
 }
@@ -362,7 +367,7 @@ TEST(WoodMirrorTest, RandomCutsAndNewLengthsStayTheFullRebuild)
     unsigned state = 7;
     std::vector<float> p(PROFILE_LENGTH, 0.5f);
     WoodMirror mirror;
-    WoodMesh copy;
+    std::vector<Vertex> copy;
     int length = PROFILE_LENGTH;
     for (int step = 0; step < 300; step++) {
         if (step % 50 == 49) {
@@ -378,8 +383,8 @@ TEST(WoodMirrorTest, RandomCutsAndNewLengthsStayTheFullRebuild)
         update_wood_mirror(p.data(), length, &mirror);
         take_rewritten(mirror, &copy);
         std::vector<Vertex> want = corners_of(p.data(), length);
-        ASSERT_TRUE(same_bits(corners_of(mirror.mesh), want)) << "step " << step;
-        ASSERT_TRUE(same_bits(corners_of(copy), want)) << "step " << step;
+        ASSERT_TRUE(same_bits(corners_of(mirror), want)) << "step " << step;
+        ASSERT_TRUE(same_bits(corners_of(mirror, copy), want)) << "step " << step;
     }
 }
 
@@ -392,27 +397,139 @@ TEST(WoodMirrorTest, ACutRewritesOnlyTheRingsAndBandsItReaches)
     update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
     p[300] = 0.3f;
     update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
-    // samples 299 to 301 read sample 300; the bands stay, and so do their indices
+    // samples 299 to 301 read sample 300; the bands stay
     EXPECT_EQ(mirror.rewritten_rings, (std::vector<GLushort>{299, 300, 301}));
     EXPECT_FALSE(mirror.rewrote_centres);
-    EXPECT_EQ(mirror.first_index, mirror.end_index);
+    EXPECT_EQ(mirror.joints.size(), size_t(512));
 
-    // a flat from 300 to 311 merges bands: the ones after it move up
+    // a flat from 300 to 311 merges bands
     std::fill(p.begin() + 300, p.begin() + 312, 0.45f);
     update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
     ASSERT_FALSE(mirror.rewritten_rings.empty());
     EXPECT_GE(mirror.rewritten_rings.front(), 299);
     EXPECT_LE(mirror.rewritten_rings.back(), 312);
-    EXPECT_GE(mirror.first_index, size_t(WOOD_CAP_INDICES + 298 * WOOD_BAND_INDICES));
-    EXPECT_LE(mirror.first_index, size_t(WOOD_CAP_INDICES + 302 * WOOD_BAND_INDICES));
-    EXPECT_LT(mirror.mesh.indices.size(), size_t(WOOD_CAP_INDICES + 511 * WOOD_BAND_INDICES));
-    EXPECT_EQ(mirror.end_index, mirror.mesh.indices.size());
-    EXPECT_TRUE(same_bits(corners_of(mirror.mesh), corners_of(p)));
+    EXPECT_LT(mirror.joints.size(), size_t(512));
+    EXPECT_TRUE(same_bits(corners_of(mirror), corners_of(p)));
 
     // nothing changed: nothing rewritten
     update_wood_mirror(p.data(), PROFILE_LENGTH, &mirror);
     EXPECT_TRUE(mirror.rewritten_rings.empty());
-    EXPECT_EQ(mirror.first_index, mirror.end_index);
+}
+
+namespace {
+
+// steps of random height and width with a slope between some of them, as a
+// piece looks late in a level: grooves, walls and ridges of every size
+std::vector<float> stepped(int length, unsigned seed)
+{
+    std::vector<float> p(length);
+    float radius = 0.5f;
+    for (int i = 0; i < length; i++) {
+        if (next_random(&seed) % 6 == 0)
+            radius = 0.05f + float(next_random(&seed) % 450) / 1000;
+        else if (next_random(&seed) % 4 == 0)
+            radius = std::max(0.05f, radius - 0.01f);
+        p[i] = radius;
+    }
+    return p;
+}
+
+// Eyes in the piece's own coordinates (x from 0 to 51.1 along a whole
+// piece): beside it near and far, steeply above, beyond each end on and
+// off the axis, close over a groove, level with an end cap's plane.
+const vec3 eyes[] = {
+    {25.6f, -30, 5},  {25.6f, 0, 300},  {3, -2, 60},      {-40, 0, 0},    {-40, 3, -2}, {95, 0, 0},
+    {90, -12, 20},    {12, 4.5f, -1},   {0, -20, 10},     {51.1f, 5, 30}, {40, -900, 10},
+};
+
+struct Triangle {
+    GLushort at[3];
+    bool operator==(const Triangle& o) const { return memcmp(at, o.at, sizeof at) == 0; }
+};
+
+std::vector<Triangle> triangles_of(const std::vector<GLushort>& indices)
+{
+    std::vector<Triangle> out(indices.size() / 3);
+    memcpy(out.data(), indices.data(), out.size() * sizeof(Triangle));
+    return out;
+}
+
+// n . (eye - a) of triangle t, in double from its float corners: above 0
+// when it faces the eye
+double facing_eye(const std::vector<Vertex>& vertices, const Triangle& t, const vec3& eye)
+{
+    const vec3 &a = vertices[t.at[0]].pos, &b = vertices[t.at[1]].pos, &c = vertices[t.at[2]].pos;
+    double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return n[0] * (double(eye.x) - a.x) + n[1] * (double(eye.y) - a.y) + n[2] * (double(eye.z) - a.z);
+}
+
+}  // namespace
+
+TEST(WoodIndicesTest, WhatIsLeftOutFacesAwayAndWhatIsKeptKeepsItsOrder)
+{
+    std::vector<std::vector<float>> profiles = sample_profiles();
+    profiles.push_back(stepped(PROFILE_LENGTH, 3));
+    profiles.push_back(stepped(300, 11));
+    for (const std::vector<float>& p : profiles) {
+        WoodMirror mirror;
+        update_wood_mirror(p.data(), int(p.size()), &mirror);
+        std::vector<GLushort> all, kept;
+        wood_indices(mirror, nullptr, &all);
+        std::vector<Triangle> every = triangles_of(all);
+        for (const vec3& centre_eye : eyes) {
+            // turned round the axis, as the spinning piece shows every side to the eye
+            for (float turn : {0.0f, 0.7f, 2.2f, 3.14159f, 4.9f}) {
+                vec3 eye(centre_eye.x, centre_eye.y * std::cos(turn) - centre_eye.z * std::sin(turn),
+                         centre_eye.y * std::sin(turn) + centre_eye.z * std::cos(turn));
+                SCOPED_TRACE(testing::Message() << p.size() << " samples, eye " << eye.x << " " << eye.y << " "
+                                                << eye.z);
+                wood_indices(mirror, &eye, &kept);
+                std::vector<Triangle> shown = triangles_of(kept);
+                size_t next = 0;
+                for (const Triangle& t : every) {
+                    if (next < shown.size() && shown[next] == t) {
+                        next++;
+                        continue;
+                    }
+                    ASSERT_LT(facing_eye(mirror.vertices, t, eye), 0)
+                        << "triangle " << t.at[0] << " " << t.at[1] << " " << t.at[2] << " faces the eye";
+                }
+                ASSERT_EQ(next, shown.size()) << "kept triangles out of their order";
+            }
+        }
+    }
+}
+
+TEST(WoodIndicesTest, TheEyeSeesHalfThePieceFromBesideItAndOneCapFromItsAxis)
+{
+    std::vector<float> blank(PROFILE_LENGTH, 0.5f);
+    WoodMirror mirror;
+    update_wood_mirror(blank.data(), PROFILE_LENGTH, &mirror);
+    std::vector<GLushort> kept;
+    // far beside the middle: the 16 quads turned towards it, and a segment
+    // either side still turned a little; neither cap
+    vec3 beside(25.5f, 0, -1000);
+    wood_indices(mirror, &beside, &kept);
+    EXPECT_EQ(kept.size(), size_t(16 * 6));
+    // on the axis beyond the left end: the left cap alone, all 32 triangles
+    vec3 end_on(-30, 0, 0);
+    wood_indices(mirror, &end_on, &kept);
+    ASSERT_EQ(kept.size(), size_t(32 * 3));
+    for (size_t i = 0; i < kept.size(); i += 3)
+        EXPECT_EQ(kept[i + 2], PROFILE_LENGTH * WOOD_RING_VERTICES) << "the left cap's centre";
+
+    // a piece of steps from the play camera's distance: its walls turned
+    // towards the eye are kept all round, yet well over a third of it goes
+    std::vector<float> steps = stepped(PROFILE_LENGTH, 3);
+    update_wood_mirror(steps.data(), PROFILE_LENGTH, &mirror);
+    std::vector<GLushort> all;
+    wood_indices(mirror, nullptr, &all);
+    vec3 player(25.6f, -25, -16);
+    wood_indices(mirror, &player, &kept);
+    EXPECT_LT(kept.size(), all.size() * 6 / 10);
+    EXPECT_GT(kept.size(), all.size() * 4 / 10);
 }
 
 namespace {
@@ -525,22 +642,33 @@ protected:
     template <typename Draw>
     Pixels picture(Draw draw)
     {
+        return picture(vec3(-10, -40, 25), 37, draw);
+    }
+
+    // the wood turned by turn degrees about its axis, seen from eye
+    template <typename Draw>
+    Pixels picture(const vec3& eye, float turn, Draw draw)
+    {
         glViewport(0, 0, scr_width, scr_height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(50, float(scr_width) / scr_height, 0.01f, 1000);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(-10, -40, 25, 0, 0, 0, 0, 0, 1);
+        gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 0, 1);
         set_light(vec3(-20, -30, 30), color(1, 0.9f, 0.7f, 1), false);
         set_light(vec3(30, 10, 5), color(0.3f, 0.4f, 1, 1), false);
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
+        // back faces culled, as the game draws: draw_wood then hands GL only
+        // the triangles that may face the eye
+        glEnable(GL_CULL_FACE);
         glPushMatrix();
-        glRotatef(37, 1, 0, 0);
+        glRotatef(turn, 1, 0, 0);
         draw();
         glPopMatrix();
+        glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
         kill_lights();
         Pixels pixels(size_t(scr_width) * scr_height * 4);
@@ -548,16 +676,16 @@ protected:
         return pixels;
     }
 
-    Pixels drawn(const std::vector<float>& p)
+    Pixels drawn(const std::vector<float>& p, const vec3& eye = vec3(-10, -40, 25), float turn = 37)
     {
-        return picture([&] { draw_wood(p.data(), int(p.size())); });
+        return picture(eye, turn, [&] { draw_wood(p.data(), int(p.size())); });
     }
 
     // the reference list as the state guard, centring and material of draw_wood frame it
-    Pixels reference(const std::vector<float>& p)
+    Pixels reference(const std::vector<float>& p, const vec3& eye = vec3(-10, -40, 25), float turn = 37)
     {
         auto mesh = reference_mesh(p);
-        return picture([&] {
+        return picture(eye, turn, [&] {
             GLState state;
             state.enable(GL_TEXTURE_2D);
             state.enable(GL_LIGHTING);
@@ -591,6 +719,29 @@ TEST_F(WoodPictureTest, BuffersDrawTheReferencePicturePixelForPixel)
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
     EXPECT_EQ(array_buffer, 0);
     EXPECT_EQ(element_buffer, 0);
+}
+
+TEST_F(WoodPictureTest, EveryViewIsDrawnAsTheReference)
+{
+    // only the triangles that may face the eye are drawn, in their order:
+    // from steeply above, end-on along the axis, close to a groove, far off,
+    // from below, with the piece turned to several angles
+    const vec3 views[] = {{-10, -40, 25}, {0, -1, 60},    {-70, 0.5f, 0.5f}, {70, 2, -1},   {5, -9, 3},
+                          {3, -300, 40},  {-50, 500, -300}, {8, -20, -30},     {-26, -1, 0}};
+    std::vector<float> waves(PROFILE_LENGTH);
+    for (int i = 0; i < PROFILE_LENGTH; i++)
+        waves[i] = 0.3f + 0.15f * std::sin(i / 40.0f);
+    for (const std::vector<float>& p : {jagged(PROFILE_LENGTH), waves, stepped(PROFILE_LENGTH, 5), stepped(120, 9)}) {
+        for (const vec3& eye : views) {
+            for (float turn : {0.0f, 37.0f, 100.0f, 200.0f, 290.0f}) {
+                SCOPED_TRACE(testing::Message() << p.size() << " samples from " << eye.x << " " << eye.y << " "
+                                                << eye.z << " turned " << turn);
+                Pixels want = reference(p, eye, turn);
+                ASSERT_GT(pixels_over_blue(want), 20);
+                EXPECT_EQ(differing_pixels(drawn(p, eye, turn), want), 0);
+            }
+        }
+    }
 }
 
 TEST_F(WoodPictureTest, EveryFrameOfACutIsDrawnAsTheReference)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The GL census shim against frames whose counts are known by construction
 # (tests/programs/census_scene.cpp): blended fill after clipping and culling,
-# lit vertices per distinct index and per light, uploads, and frames ended
+# lit vertices per distinct index and per light, uploads, what draws read
+# from client memory, and frames ended
 # by the swap and by the program's own marks.
 set -euo pipefail
 shim="$ZINDREL_BUILD/bench/programs/libgl_census.so"
@@ -23,10 +24,10 @@ LD_PRELOAD=$preload GL_CENSUS_FILE="$work/census.txt" "$scene" >"$work/out.txt" 
 
 expected() {
     cat <<'END'
-census frame=1 end=swap draws=12 triangles=19 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=92 blended_fragments=1167532
-census frame=2 end=swap draws=3 triangles=182 lit_vertices=130 lights=3 lit_vertex_lights=330 bytes_uploaded=10900 blended_fragments=0
-census frame=4 end=marked draws=1 triangles=1 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=0 blended_fragments=0
-census frame=5 end=swap draws=0 triangles=0 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=0 blended_fragments=0
+census frame=1 end=swap draws=12 triangles=19 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=92 blended_fragments=1167532 client_bytes=636
+census frame=2 end=swap draws=3 triangles=182 lit_vertices=130 lights=3 lit_vertex_lights=330 bytes_uploaded=10900 blended_fragments=0 client_bytes=720
+census frame=4 end=marked draws=1 triangles=1 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=0 blended_fragments=0 client_bytes=36
+census frame=5 end=swap draws=0 triangles=0 lit_vertices=0 lights=0 lit_vertex_lights=0 bytes_uploaded=0 blended_fragments=0 client_bytes=0
 END
 }
 diff <(expected) "$work/census.txt" >"$work/diff.txt" || { cat "$work/diff.txt"; fail "counts differ"; }
