@@ -240,7 +240,7 @@ EOF
 
 bench bench_play '^BM_(PlayFrameCpu|WholePlayFrame)$'
 bench bench_sound '^BM_FillAudio'
-bench bench_simulation '^BM_BuildWood'
+bench bench_simulation '^BM_(BuildWood|UpdateWoodAfterACut|WoodIndicesFacingTheEye)'
 play_faults=$(value bench_play BM_WholePlayFrame page_faults)
 play_cpu=$(value bench_play BM_PlayFrameCpu real_time)
 audio=$(value bench_sound BM_FillAudio/real_time real_time)
@@ -248,6 +248,8 @@ audio_share=$(value bench_sound BM_FillAudio/real_time pct_of_deadline)
 wood_worst=$(value bench_simulation BM_BuildWoodWorstCase real_time)
 wood_bands=$(value bench_simulation BM_BuildWoodWorstCase bands)
 wood_fresh=$(value bench_simulation BM_BuildWoodFreshBlank real_time)
+wood_update=$(value bench_simulation BM_UpdateWoodAfterACut real_time)
+wood_facing=$(value bench_simulation BM_WoodIndicesFacingTheEye real_time)
 
 # ---- peak memory: a whole game played through, against the bare window ----
 
@@ -405,6 +407,9 @@ row "wood mesh, worst case (${wood_bands%.*} bands)" "$(us "$wood_worst")" "$(us
     "$(ratio "$wood_worst" "$wood_fresh")"
 row "  against a 60 fps frame" "$(us "$wood_worst")" "$(ms "$FRAME_60_US") frame" \
     "$(pct "$wood_worst" "$FRAME_60_US")"
+wood_frame=$(awk -v a="$wood_update" -v b="$wood_facing" 'BEGIN { print a + b }')
+row "wood of a late cutting frame: update + facing" "$(us "$wood_update") + $(us "$wood_facing")" \
+    "$(ms "$FRAME_60_US") frame" "$(pct "$wood_frame" "$FRAME_60_US")"
 row "peak memory, whole game ($levels_played levels)" "$(mib "$game_rss")" "$(mib "$bare_rss") bare window" \
     "$(ratio "$game_rss" "$bare_rss")"
 
@@ -433,20 +438,25 @@ done
 
 echo
 echo "what one frame hands to GL at 800x480 (the GL census shim; lit vertices: each distinct vertex of a"
-echo "draw once; vertex-lights: lit vertices times the lights on at their draw), and the handheld's frame"
-echo "rate if lighting were all its work, at ${rates[*]} lit vertex-lights a second"
-printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s' scene program bands draws triangles "lit vert" lights \
-    "vertex-lights" uploaded blended
+echo "draw once; vertex-lights: lit vertices times the lights on at their draw; uploaded: buffer data and"
+echo "pictures; client: indices and vertices draws read from client memory, '-' where the shim does not"
+echo "count them), and the handheld's frame rate if lighting were all its work, at ${rates[*]} lit"
+echo "vertex-lights a second"
+printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s %10s' scene program bands draws triangles "lit vert" \
+    lights "vertex-lights" uploaded client blended
 for rate in "${rates[@]}"; do printf ' %8s' "fps@$(awk -v r="$rate" 'BEGIN { printf "%gM", r / 1e6 }')"; done
 echo
 for name in $SCENES first_frame; do
     for program in "${programs[@]}"; do
         lights=$(census "$program" "$name" lit_vertex_lights)
         if [ "$name" = first_frame ]; then bands="-"; else bands=$(cat "$work/bands_${program}_$name"); fi
-        printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s' "${name/first_frame/first play frame}" "$program" \
-            "$bands" "$(census "$program" "$name" draws)" "$(thousands "$(census "$program" "$name" triangles)")" \
+        client=$(census "$program" "$name" client_bytes || true)
+        if [ -n "$client" ]; then client=$(thousands "$client"); else client="-"; fi
+        printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s %10s' "${name/first_frame/first play frame}" \
+            "$program" "$bands" "$(census "$program" "$name" draws)" \
+            "$(thousands "$(census "$program" "$name" triangles)")" \
             "$(thousands "$(census "$program" "$name" lit_vertices)")" "$(census "$program" "$name" lights)" \
-            "$(thousands "$lights")" "$(thousands "$(census "$program" "$name" bytes_uploaded)")" \
+            "$(thousands "$lights")" "$(thousands "$(census "$program" "$name" bytes_uploaded)")" "$client" \
             "$(thousands "$(census "$program" "$name" blended_fragments)")"
         for rate in "${rates[@]}"; do
             printf ' %8s' "$(awk -v r="$rate" -v l="$lights" 'BEGIN { printf "%.1f", r / l }')"
