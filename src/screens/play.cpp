@@ -65,6 +65,7 @@ namespace {
 
 const float UI_HIDDEN = 74;              // pixels: the controls start this far off screen
 const vec3 CAMERA_START(50, -150, 0);    // the eye when a level starts
+const char* const OVERHEATED_VOICE = "overheated.mp3";
 const float CAMERA_FORCE = 100;          // stiffness the camera settles into
 const float LIFT_HEIGHT = 20;            // world units a finished piece is lifted to
 const float LIFTED = 19;                 // world units: the piece is off the lathe
@@ -598,7 +599,7 @@ void update_game()
 
 void update_game_dt(float dt)
 {
-    Sound* overheated_sound = sound_effect("overheated.mp3");
+    Sound* overheated_sound = sound_effect(OVERHEATED_VOICE);
 
     update_particles(dt);
     if (!explosion && !overheated)
@@ -796,14 +797,38 @@ template <class Draw> void draw_nowhere(Draw draw)
     glMatrixMode(GL_MODELVIEW);
 }
 
+// the scene's own copy of the lightsaber, loaded apart from the chisel's
+// handle of the same file, for the light it gives at the chisel
+Model scene_lightsaber;
+bool scene_extras_loaded = false;
+
+// The scene's lightsaber, and the chips and the smoke, which load their
+// picture on first use, drawn nowhere depth-tested as in the scene: once,
+// when the scene is first prepared or drawn.
+void load_scene_extras(const vec3& eye)
+{
+    if (scene_extras_loaded)
+        return;
+    scene_lightsaber.load("lightsaber.obj");
+    draw_nowhere([&eye] {
+        GLState state;
+        state.enable(GL_DEPTH_TEST);
+        draw_particle_samples(chisel_position(), eye);
+    });
+    scene_extras_loaded = true;
+}
+
 // The renderer makes its lighting code for each number of lights, and its
 // pixel code for each way of drawing, when first asked: with a cold shader
 // cache that stalls the frame in which the chips or the lightsaber first light
 // the scene, and even a filled cache costs the first frame several times a
 // frame's time. So when the first level starts, every group of the shared
 // models is drawn once with each number of lights GL has (black ones), the
-// tool rest translucent as in the scene, all of it nowhere. The wood and the
-// chisel draw as lit, textured or plain groups do.
+// tool rest translucent as in the scene, all of it nowhere. Then what the
+// first frame would load on first use comes in the order it would: the
+// overheated voice its update takes, then what its drawing does: the
+// scene's lightsaber and particle pictures, the wood's picture and the
+// chisels (the workshop drawn nowhere), the controls' pictures and labels.
 void prepare_scene_drawing()
 {
     static bool prepared = false;
@@ -824,6 +849,14 @@ void prepare_scene_drawing()
             kill_lights();
         }
     });
+    sound_effect(OVERHEATED_VOICE);
+    load_scene_extras(CAMERA_START);
+    draw_nowhere([] {
+        GLState state;
+        state.enable(GL_DEPTH_TEST);
+        draw_workshop();
+    });
+    draw_nowhere(draw_ui);
 }
 
 void draw_profile_graph()
@@ -852,30 +885,15 @@ void build_profile_graph(const float* profile, Vertex* out)
 
 void draw_scene(bool specular_only)
 {
-    // a copy of its own, loaded apart from the chisel's handle of the same file
-    static Model lightsaber;
-    static bool loaded = false;
-    if (!loaded)
-        lightsaber.load("lightsaber.obj");
-
     vec3 eye = set_camera();
-    if (!loaded) {
-        // the chips and the smoke, which load their picture on first use,
-        // depth-tested as in the scene
-        draw_nowhere([&eye] {
-            GLState state;
-            state.enable(GL_DEPTH_TEST);
-            draw_particle_samples(chisel_position(), eye);
-        });
-        loaded = true;
-    }
+    load_scene_extras(eye);
 
     // lights: the lightsaber at the chisel, the chips, then the room's lamps
     if (blade_num == LIGHTSABER_SLOT) {
         vec3 at = chisel_position();
         glPushMatrix();
         glTranslatef(at.x, at.y, at.z);
-        lightsaber.set_lights(specular_only);
+        scene_lightsaber.set_lights(specular_only);
         glPopMatrix();
     }
     set_particles_light(specular_only);

@@ -150,20 +150,28 @@ TEST_F(PlayDraw, SceneRecordsItsCameraForThePointer)
     glMatrixMode(GL_MODELVIEW);
 }
 
-TEST_F(PlayDraw, TheSceneAndTheChiselEachLoadTheLightsaber)
+TEST(PlayDrawFirstLevel, TheSceneAndTheChiselEachLoadTheLightsaberWhenTheLevelStarts)
 {
-    // a fresh process, where nothing has drawn the scene or a chisel yet
+    // a fresh process, where nothing has drawn the scene or a chisel yet: the
+    // first level start loads what the first frame draws, and that frame
+    // loads nothing more
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto loads = [] {
+        PlayData::get();
+        start_game();
+        level = &levels[0];
+        testing::internal::CaptureStdout();
+        start_level();
+        std::string at_start = testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
         draw_scene(false);
         draw_scene(false);
-        std::string log = testing::internal::GetCapturedStdout();
+        std::string drawing = testing::internal::GetCapturedStdout();
         const std::string block = "loaded lightsaber.obj\n  1 groups\n  glow: 1 lights, 1.00\n";
         int count = 0;
-        for (size_t at = log.find(block); at != std::string::npos; at = log.find(block, at + 1))
+        for (size_t at = at_start.find(block); at != std::string::npos; at = at_start.find(block, at + 1))
             count++;
-        return count;
+        return drawing.empty() ? count : 100 + count;
     };
     EXPECT_EXIT(exit(loads()), testing::ExitedWithCode(2), "");
 }
