@@ -53,19 +53,23 @@ void reset_wood()
     play_state::done = false;
 }
 
-// what draw_scene and draw_ui build on the CPU for GL: the wood mesh (the
-// profile changes in every cutting frame), the blade, the profile graph and
-// the heat bar
+// what draw_scene and draw_ui build on the CPU for GL: the wood's vertices
+// where the cut changed them, its triangles that face the start camera as
+// the piece turns, the blade, the profile graph and the heat bar
 void build_frame_vertices()
 {
-    static WoodMesh wood;
+    static WoodMirror wood;
+    static std::vector<GLushort> facing;
     static Vertex blade[MAX_BLADE_VERTICES];
-    static Vertex graph[PROFILE_LENGTH];
+    static vec3 graph[PROFILE_LENGTH];
     Vertex ends[BLADE_END_VERTICES];
     VertexColor bar[6];
     Vertex frame[5];
-    build_wood_mesh(cut_profile, PROFILE_LENGTH, &wood);
-    benchmark::DoNotOptimize(wood.indices.data());
+    update_wood_mirror(cut_profile, PROFILE_LENGTH, &wood);
+    float turn = rotation * float(M_PI / 180);
+    vec3 eye(75.6f, -150 * std::cos(turn), 150 * std::sin(turn));
+    wood_indices(wood, &eye, &facing);
+    benchmark::DoNotOptimize(facing.data());
     build_blade_ends(&blades[blade_num], current_blade, ends);
     benchmark::DoNotOptimize(build_blade_faces(&blades[blade_num], current_blade, blade));
     build_profile_graph(cut_profile, graph);

@@ -136,6 +136,16 @@ void draw_array(GLenum mode, const VertexTexCoord* v, int len)
     glDrawArrays(mode, 0, len);
 }
 
+void draw_array(GLenum mode, const vec3* v, int len)
+{
+    if (mode == GL_TRIANGLES)
+        assert(len % 3 == 0);
+    GLClientState state;
+    state.enable(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(vec3), v);
+    glDrawArrays(mode, 0, len);
+}
+
 void draw_faces(const Face* faces, int count)
 {
     draw_vertex_records(GL_TRIANGLES, reinterpret_cast<const Vertex*>(faces), count * 3);

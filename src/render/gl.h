@@ -72,6 +72,8 @@ struct VertexTexCoord {
 void draw_array(GLenum mode, const Vertex* v, int len);
 void draw_array(GLenum mode, const VertexColor* v, int len);
 void draw_array(GLenum mode, const VertexTexCoord* v, int len);
+// positions alone, for what is drawn unlit and untextured
+void draw_array(GLenum mode, const vec3* v, int len);
 // count triangles; with a buffer bound to GL_ARRAY_BUFFER, faces is an offset into it
 void draw_faces(const Face* faces, int count);
 // count indices of triangles into Vertex records; with buffers bound to

@@ -861,7 +861,7 @@ void prepare_scene_drawing()
 
 void draw_profile_graph()
 {
-    static Vertex graph[PROFILE_LENGTH];
+    static vec3 graph[PROFILE_LENGTH];
     glLineWidth(2);
     glPushMatrix();
     glTranslatef(-WOOD_END, 0, 0);
@@ -875,12 +875,10 @@ void draw_profile_graph()
 
 }  // namespace
 
-void build_profile_graph(const float* profile, Vertex* out)
+void build_profile_graph(const float* profile, vec3* out)
 {
-    for (int i = 0; i < PROFILE_LENGTH; i++) {
-        out[i] = Vertex();
-        out[i].pos = vec3(float(i * 0.1), 0, GRAPH_HEIGHT + WOOD_SCALE * profile[i]);
-    }
+    for (int i = 0; i < PROFILE_LENGTH; i++)
+        out[i] = vec3(float(i * 0.1), 0, GRAPH_HEIGHT + WOOD_SCALE * profile[i]);
 }
 
 void draw_scene(bool specular_only)

@@ -74,7 +74,7 @@ vec3 orbit_eye(float look_x, float azimuth, float elevation, float dist);
 
 // the points of one silhouette line of the profile graph: PROFILE_LENGTH
 // vertices at (i * 0.1, 0, 8 + 6 * profile[i])
-void build_profile_graph(const float* profile, Vertex* out);
+void build_profile_graph(const float* profile, vec3* out);
 // The heat bar of a chisel with heat s and limit m, 30 pixels per unit: six
 // coloured vertices of the bar and five of its frame.
 void build_heat_bar(float s, float m, VertexColor* bar, Vertex* frame);

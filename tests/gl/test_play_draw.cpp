@@ -178,15 +178,15 @@ TEST(PlayDrawFirstLevel, TheSceneAndTheChiselEachLoadTheLightsaberWhenTheLevelSt
 
 TEST_F(PlayDraw, ProfileGraphFloatsAboveTheAxis)
 {
-    Vertex graph[PROFILE_LENGTH];
+    vec3 graph[PROFILE_LENGTH];
     build_profile_graph(cut_profile, graph);
     for (int i : {0, 100, 511}) {
-        EXPECT_FLOAT_EQ(graph[i].pos.x, float(i * 0.1));
-        EXPECT_EQ(graph[i].pos.y, 0);
-        EXPECT_FLOAT_EQ(graph[i].pos.z, 8 + 6 * 0.5f);
+        EXPECT_FLOAT_EQ(graph[i].x, float(i * 0.1));
+        EXPECT_EQ(graph[i].y, 0);
+        EXPECT_FLOAT_EQ(graph[i].z, 8 + 6 * 0.5f);
     }
     build_profile_graph(current_shape, graph);
-    EXPECT_FLOAT_EQ(graph[80].pos.z, 8 + 6 * 0.3f) << "the target dips at its grooves";
+    EXPECT_FLOAT_EQ(graph[80].z, 8 + 6 * 0.3f) << "the target dips at its grooves";
 }
 
 TEST_F(PlayDraw, BrokenWoodAndFlyingChiselDrawAtEveryStage)
