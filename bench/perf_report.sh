@@ -427,7 +427,8 @@ for name in $SCENES; do
     done
 done
 echo
-echo "first play frame (level start, 800x480, the frame that prepares the renderer), median of $RENDER_RUNS runs (min-max)"
+echo "first play frame (level start, 800x480; the level start before it prepares the renderer and loads what the"
+echo "frame draws), median of $RENDER_RUNS runs (min-max)"
 printf '%-9s %-26s %-26s %-26s %s\n' program "filled cache" "empty cache" "median play frame" "filled / median"
 for program in "${programs[@]}"; do
     median_frame=$(median <"$work/render_${program}_level_start_800x480")
@@ -441,7 +442,8 @@ echo "what one frame hands to GL at 800x480 (the GL census shim; lit vertices: e
 echo "draw once; vertex-lights: lit vertices times the lights on at their draw; uploaded: buffer data and"
 echo "pictures; client: indices and vertices draws read from client memory, '-' where the shim does not"
 echo "count them), and the handheld's frame rate if lighting were all its work, at ${rates[*]} lit"
-echo "vertex-lights a second"
+echo "vertex-lights a second; the first play frame's counts leave out start-up and the level start where"
+echo "render_scenes marks the frame's start for the shim (a baseline that does not counts them in)"
 printf '%-18s %-9s %6s %6s %10s %9s %6s %13s %10s %10s %10s' scene program bands draws triangles "lit vert" \
     lights "vertex-lights" uploaded client blended
 for rate in "${rates[@]}"; do printf ' %8s' "fps@$(awk -v r="$rate" 'BEGIN { printf "%gM", r / 1e6 }')"; done

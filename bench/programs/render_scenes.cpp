@@ -12,7 +12,9 @@
 // Prints "name value" lines: first_frame_ms (the process's first frame,
 // whatever it prepares), frame_ms (the median of FRAMES frames after it),
 // bands (of the wood's side), and frame_ms_min/frame_ms_max. Run it under
-// the GL census shim to count what each frame hands to GL.
+// the GL census shim to count what each frame hands to GL: its first frame
+// is then the first play frame, start-up and the level start left out.
+#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -127,6 +129,15 @@ void step(const Scene& scene, int frame)
     update_particles(FRAME);
 }
 
+// Under the GL census shim, what start-up and the level start handed GL is
+// dropped, so that the census's first frame is the first play frame alone.
+void end_census_frame_here()
+{
+    using Mark = void (*)(const char*);
+    if (Mark mark = reinterpret_cast<Mark>(dlsym(RTLD_DEFAULT, "gl_census_mark")))
+        mark(nullptr);
+}
+
 // one frame drawn and finished, in milliseconds; then shown, unclocked
 double timed_frame()
 {
@@ -173,6 +184,7 @@ int main(int argc, char** argv)
         if (scr_width != atoi(argv[1]) || scr_height != atoi(argv[2]))
             throw std::runtime_error("the window is not the size asked for");
         set_up(*scene);
+        end_census_frame_here();
 
         step(*scene, 0);
         printf("first_frame_ms %.2f\n", timed_frame());
