@@ -393,7 +393,7 @@ const WoodBuffers& wood_buffers(const float* profile, int length)
 
 // The eye in the current model's coordinates, when GL culls the back faces
 // of what is drawn after this, as seen from a point: a perspective projection
-// and a model-view matrix that keeps points finite.
+// and a model-view matrix that keeps points finite and mirrors nothing.
 bool eye_for_culling(vec3* eye)
 {
     GLint cull = 0, front = 0;
@@ -416,8 +416,9 @@ bool eye_for_culling(vec3* eye)
         for (int j = 0; j < 3; j++)
             cof[i][j] = r[(j + 1) % 3][(i + 1) % 3] * r[(j + 2) % 3][(i + 2) % 3] -
                         r[(j + 1) % 3][(i + 2) % 3] * r[(j + 2) % 3][(i + 1) % 3];
+    // a mirroring matrix turns GL's idea of the front round: nothing is left out then
     double det = r[0][0] * cof[0][0] + r[0][1] * cof[1][0] + r[0][2] * cof[2][0];
-    if (!(std::fabs(det) > 1e-12))
+    if (!(det > 1e-12))
         return false;
     double e[3];
     for (int i = 0; i < 3; i++)

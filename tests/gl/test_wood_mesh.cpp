@@ -666,6 +666,8 @@ protected:
         glEnable(GL_CULL_FACE);
         glPushMatrix();
         glRotatef(turn, 1, 0, 0);
+        if (m_mirrored)
+            glScalef(1, 1, -1);
         draw();
         glPopMatrix();
         glDisable(GL_CULL_FACE);
@@ -700,6 +702,7 @@ protected:
     }
 
     GLint m_texture = 0;
+    bool m_mirrored = false;  // the model-view matrix turns the piece inside out
 };
 
 }  // namespace
@@ -741,6 +744,19 @@ TEST_F(WoodPictureTest, EveryViewIsDrawnAsTheReference)
                 EXPECT_EQ(differing_pixels(drawn(p, eye, turn), want), 0);
             }
         }
+    }
+}
+
+TEST_F(WoodPictureTest, AMirroredPieceIsDrawnAsTheReference)
+{
+    // mirrored, GL takes the piece's inside for its front: what faces the
+    // eye is no longer what faces it in the piece's own coordinates
+    m_mirrored = true;
+    std::vector<float> p = stepped(PROFILE_LENGTH, 5);
+    for (const vec3& eye : {vec3(-10, -40, 25), vec3(3, -300, 40), vec3(-70, 0.5f, 0.5f)}) {
+        Pixels want = reference(p, eye, 37);
+        ASSERT_GT(pixels_over_blue(want), 20);
+        EXPECT_EQ(differing_pixels(drawn(p, eye, 37), want), 0);
     }
 }
 
