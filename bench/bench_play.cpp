@@ -68,7 +68,7 @@ void build_frame_vertices()
     update_wood_mirror(cut_profile, PROFILE_LENGTH, &wood);
     float turn = rotation * float(M_PI / 180);
     vec3 eye(75.6f, -150 * std::cos(turn), 150 * std::sin(turn));
-    wood_indices(wood, &eye, &facing);
+    benchmark::DoNotOptimize(wood_indices(wood, &eye, &facing));
     benchmark::DoNotOptimize(facing.data());
     build_blade_ends(&blades[blade_num], current_blade, ends);
     benchmark::DoNotOptimize(build_blade_faces(&blades[blade_num], current_blade, blade));

@@ -166,15 +166,16 @@ void BM_WoodIndicesFacingTheEye(benchmark::State& state)
     static std::vector<GLushort> indices;
     update_wood_mirror(cuts[0].data(), PROFILE_LENGTH, &mirror);
     float turn = 0;
+    size_t count = 0;
     for (auto _ : state) {
         turn += 0.3f;  // about a frame's turn of the spinning piece
         vec3 eye(25.6f, 30 * std::cos(turn), 30 * std::sin(turn));
-        wood_indices(mirror, &eye, &indices);
+        count = wood_indices(mirror, &eye, &indices);
         benchmark::DoNotOptimize(indices.data());
         benchmark::ClobberMemory();
     }
     state.counters["bands"] = double(mirror.joints.size() - 1);
-    state.counters["index_bytes"] = double(indices.size() * sizeof(GLushort));
+    state.counters["index_bytes"] = double(count * sizeof(GLushort));
 }
 
 }  // namespace

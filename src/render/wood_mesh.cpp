@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -57,9 +58,11 @@ Vertex cap_centre(float x, float normal_x)
 // the 6 indices of segment l of the band between the rings starting at vertices va and vb
 GLushort* write_quad(GLushort va, GLushort vb, int l, GLushort* out)
 {
-    const GLushort t[6] = {GLushort(va + l),     GLushort(va + l + 1), GLushort(vb + l),
-                           GLushort(va + l + 1), GLushort(vb + l + 1), GLushort(vb + l)};
-    return std::copy(t, t + 6, out);
+    out[0] = GLushort(va + l);
+    out[1] = out[3] = GLushort(va + l + 1);
+    out[2] = out[5] = GLushort(vb + l);
+    out[4] = GLushort(vb + l + 1);
+    return out + 6;
 }
 
 // the 192 indices of the band between the rings starting at vertices va and vb
@@ -175,9 +178,11 @@ const double FACING_TOLERANCE = 0.02;
 
 // Each segment's quad of a band lies in a plane through the segment's middle
 // direction (c, s) at half_cos times the band's radius: the angles of the
-// ring's vertices, as the segment table rounds them, halved.
+// ring's vertices, as the segment table rounds them, halved. Rounding leaves
+// the halves a hair apart; least_half_cos and most_half_cos bound them.
 struct SegmentPlanes {
     double c[SEGMENTS], s[SEGMENTS], half_cos[SEGMENTS];
+    double least_half_cos = 1, most_half_cos = 0;
     SegmentPlanes()
     {
         for (int l = 0; l < SEGMENTS; l++) {
@@ -188,30 +193,89 @@ struct SegmentPlanes {
             c[l] = std::cos((a + b) / 2);
             s[l] = std::sin((a + b) / 2);
             half_cos[l] = std::cos((b - a) / 2);
+            least_half_cos = std::min(least_half_cos, half_cos[l]);
+            most_half_cos = std::max(most_half_cos, half_cos[l]);
         }
     }
 };
 
 const SegmentPlanes planes;
 
+// How far the eye stands towards each segment's middle, across the axis: a
+// cosine of the angle between them, so the k segments it stands furthest
+// towards lie side by side round the ring, from arc_first[k] on.
+struct EyeAround {
+    double rho;  // the eye's distance from the axis
+    double toward[SEGMENTS];
+    double sorted[SEGMENTS];      // toward, largest first
+    int arc_first[SEGMENTS + 1];  // -1 where rounding broke the arc
+};
+
+void look_around(const vec3& eye, EyeAround* around)
+{
+    around->rho = std::hypot(double(eye.y), double(eye.z));
+    int order[SEGMENTS];
+    for (int l = 0; l < SEGMENTS; l++) {
+        around->toward[l] = planes.c[l] * eye.y + planes.s[l] * eye.z;
+        order[l] = l;
+    }
+    std::stable_sort(order, order + SEGMENTS,
+                     [around](int a, int b) { return around->toward[a] > around->toward[b]; });
+    around->arc_first[0] = 0;
+    int first = order[0];
+    for (int k = 1; k <= SEGMENTS; k++) {
+        around->sorted[k - 1] = around->toward[order[k - 1]];
+        int added = order[k - 1];
+        if (k == 1 || first < 0)
+            first = k == 1 ? added : -1;
+        else if (added == (first + SEGMENTS - 1) % SEGMENTS)
+            first = added;
+        else if (added != (first + k - 1) % SEGMENTS)
+            first = -1;
+        around->arc_first[k] = first;
+    }
+}
+
+// the quads of segments first to end - 1 of the band between the rings at va and vb
+GLushort* write_quads(GLushort va, GLushort vb, int first, int end, GLushort* out)
+{
+    for (int l = first; l < end; l++)
+        out = write_quad(va, vb, l, out);
+    return out;
+}
+
 // The triangles of the band from sample a to b that may face eye. Segment
 // l's quad lies in a plane with the normal (-half_cos dr, dx c, dx s), for
 // the band's rise dr over its length dx; its first triangle turns that way
 // times the sign of the radius at a, its second times the sign at b (a
 // radius below 0 mirrors the ring through the axis), and each faces the eye
-// while the eye stands on its side of the plane.
-GLushort* write_facing_triangles(const WoodMirror& m, int a, int b, const vec3& eye, const double* toward,
+// while the eye stands on its side of the plane. With both radii at least 0
+// a quad faces the eye while the eye stands far enough towards its middle:
+// the quads kept are then one arc, found by counting, not by testing each.
+GLushort* write_facing_triangles(const WoodMirror& m, int a, int b, const vec3& eye, const EyeAround& around,
                                  GLushort* out)
 {
     double xa = float(a * 0.1), dx = double(float(b * 0.1)) - xa;
     double ra = m.profile[a] * WOOD_SCALE, rb = m.profile[b] * WOOD_SCALE, dr = rb - ra;
     double behind = dx * ra + dr * (eye.x - xa);
-    double rho = std::hypot(double(eye.y), double(eye.z));
-    double tolerance = FACING_TOLERANCE * (dx * rho + std::fabs(behind));
-    double sign_a = ra < 0 ? -1 : 1, sign_b = rb < 0 ? -1 : 1;
+    double tolerance = FACING_TOLERANCE * (dx * around.rho + std::fabs(behind));
     GLushort va = ring_start(a), vb = ring_start(b);
+    if (ra >= 0 && rb >= 0) {
+        // dx toward - half_cos behind > -tolerance for every half_cos there is
+        double half_cos = behind >= 0 ? planes.least_half_cos : planes.most_half_cos;
+        double least = (half_cos * behind - tolerance) / dx;
+        int k = int(std::lower_bound(around.sorted, around.sorted + SEGMENTS, least, std::greater<double>()) -
+                    around.sorted);
+        int first = around.arc_first[k];
+        if (first >= 0) {
+            int end = first + k;
+            out = write_quads(va, vb, 0, std::max(end - SEGMENTS, 0), out);
+            return write_quads(va, vb, first, std::min(end, SEGMENTS), out);
+        }
+    }
+    double sign_a = ra < 0 ? -1 : 1, sign_b = rb < 0 ? -1 : 1;
     for (int l = 0; l < SEGMENTS; l++) {
-        double in_front = dx * toward[l] - planes.half_cos[l] * behind;
+        double in_front = dx * around.toward[l] - planes.half_cos[l] * behind;
         GLushort quad[6];
         write_quad(va, vb, l, quad);
         if (sign_a * in_front > -tolerance)
@@ -483,12 +547,14 @@ void update_wood_mirror(const float* profile, int length, WoodMirror* mirror)
     }
 }
 
-void wood_indices(const WoodMirror& m, const vec3* eye, std::vector<GLushort>* out)
+size_t wood_indices(const WoodMirror& m, const vec3* eye, std::vector<GLushort>* out)
 {
     assert(m.length > 0);
     int n = m.length - 1;
     size_t bands = m.joints.size() - 1;
-    out->resize(WOOD_CAP_INDICES + bands * WOOD_BAND_INDICES);
+    size_t most = WOOD_CAP_INDICES + bands * WOOD_BAND_INDICES;
+    if (out->size() < most)
+        out->resize(most);
     GLushort* at = out->data();
     GLushort left = GLushort(m.length * WOOD_RING_VERTICES);
     write_caps(ring_start(0), ring_start(n), left, GLushort(left + 1), at);
@@ -496,7 +562,7 @@ void wood_indices(const WoodMirror& m, const vec3* eye, std::vector<GLushort>* o
         for (size_t b = 0; b < bands; b++)
             write_band(ring_start(m.joints[b]), ring_start(m.joints[b + 1]),
                        at + WOOD_CAP_INDICES + b * WOOD_BAND_INDICES);
-        return;
+        return most;
     }
     // the caps lie in the planes x = 0, facing -x, and x = n * 0.1, facing +x
     // (whatever the sign of their radius); each segment has a triangle of the
@@ -507,12 +573,11 @@ void wood_indices(const WoodMirror& m, const vec3* eye, std::vector<GLushort>* o
     for (int i = 0; i < WOOD_CAP_INDICES; i += 3)
         if (faces[i / 3 % 2])
             kept = std::copy(at + i, at + i + 3, kept);
-    double toward[SEGMENTS];
-    for (int l = 0; l < SEGMENTS; l++)
-        toward[l] = planes.c[l] * eye->y + planes.s[l] * eye->z;
+    EyeAround around;
+    look_around(*eye, &around);
     for (size_t b = 0; b < bands; b++)
-        kept = write_facing_triangles(m, m.joints[b], m.joints[b + 1], *eye, toward, kept);
-    out->resize(size_t(kept - at));
+        kept = write_facing_triangles(m, m.joints[b], m.joints[b + 1], *eye, around, kept);
+    return size_t(kept - at);
 }
 
 void draw_wood(const float* profile, int length)
@@ -534,11 +599,11 @@ void draw_wood(const float* profile, int length)
     glPushMatrix();
     glTranslatef(float(-length * 0.05), 0, 0);
     vec3 eye;
-    wood_indices(slot.mirror, eye_for_culling(&eye) ? &eye : nullptr, &indices);
+    size_t count = wood_indices(slot.mirror, eye_for_culling(&eye) ? &eye : nullptr, &indices);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &white.r);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindBuffer(GL_ARRAY_BUFFER, copy.vertices);
-    draw_indexed_triangles(nullptr, indices.data(), int(indices.size()));
+    draw_indexed_triangles(nullptr, indices.data(), int(count));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glPopMatrix();
 }

@@ -41,12 +41,13 @@ struct WoodMirror {
 // profile of the same length only the rings that its changed samples reach
 // are rebuilt.
 void update_wood_mirror(const float* profile, int length, WoodMirror* mirror);
-// The indices of the triangles of mirror's mesh into out, in the order of
+// The indices of the triangles of mirror's mesh, in the order of
 // build_wood_mesh: all of them, or, given an eye in the piece's coordinates,
 // only those that may face it: a triangle left out is turned away from the
 // eye by more than GL's rounding can blur, so that GL would cull it as a
-// back face.
-void wood_indices(const WoodMirror& mirror, const vec3* eye, std::vector<GLushort>* out);
+// back face. They go to the front of out, which only ever grows (a list
+// made every frame then costs no clearing); returns how many there are.
+size_t wood_indices(const WoodMirror& mirror, const vec3* eye, std::vector<GLushort>* out);
 // Draw length samples of profile as the textured, lit turned piece centred on
 // x = 0 under the current model-view matrix. 0 samples draw nothing. The
 // vertices stay in a GL buffer and are rebuilt only where the profile has

@@ -306,7 +306,7 @@ const Cut cut_sequence[] = {
 std::vector<Vertex> corners_of(const WoodMirror& m, const std::vector<Vertex>& vertices)
 {
     std::vector<GLushort> indices;
-    wood_indices(m, nullptr, &indices);
+    indices.resize(wood_indices(m, nullptr, &indices));
     std::vector<Vertex> corners;
     for (GLushort i : indices)
         corners.push_back(vertices.at(i));
@@ -476,7 +476,7 @@ TEST(WoodIndicesTest, WhatIsLeftOutFacesAwayAndWhatIsKeptKeepsItsOrder)
         WoodMirror mirror;
         update_wood_mirror(p.data(), int(p.size()), &mirror);
         std::vector<GLushort> all, kept;
-        wood_indices(mirror, nullptr, &all);
+        all.resize(wood_indices(mirror, nullptr, &all));
         std::vector<Triangle> every = triangles_of(all);
         for (const vec3& centre_eye : eyes) {
             // turned round the axis, as the spinning piece shows every side to the eye
@@ -485,7 +485,7 @@ TEST(WoodIndicesTest, WhatIsLeftOutFacesAwayAndWhatIsKeptKeepsItsOrder)
                          centre_eye.y * std::sin(turn) + centre_eye.z * std::cos(turn));
                 SCOPED_TRACE(testing::Message() << p.size() << " samples, eye " << eye.x << " " << eye.y << " "
                                                 << eye.z);
-                wood_indices(mirror, &eye, &kept);
+                kept.resize(wood_indices(mirror, &eye, &kept));
                 std::vector<Triangle> shown = triangles_of(kept);
                 size_t next = 0;
                 for (const Triangle& t : every) {
@@ -511,11 +511,11 @@ TEST(WoodIndicesTest, TheEyeSeesHalfThePieceFromBesideItAndOneCapFromItsAxis)
     // far beside the middle: the 16 quads turned towards it, and a segment
     // either side still turned a little; neither cap
     vec3 beside(25.5f, 0, -1000);
-    wood_indices(mirror, &beside, &kept);
+    kept.resize(wood_indices(mirror, &beside, &kept));
     EXPECT_EQ(kept.size(), size_t(16 * 6));
     // on the axis beyond the left end: the left cap alone, all 32 triangles
     vec3 end_on(-30, 0, 0);
-    wood_indices(mirror, &end_on, &kept);
+    kept.resize(wood_indices(mirror, &end_on, &kept));
     ASSERT_EQ(kept.size(), size_t(32 * 3));
     for (size_t i = 0; i < kept.size(); i += 3)
         EXPECT_EQ(kept[i + 2], PROFILE_LENGTH * WOOD_RING_VERTICES) << "the left cap's centre";
@@ -525,9 +525,9 @@ TEST(WoodIndicesTest, TheEyeSeesHalfThePieceFromBesideItAndOneCapFromItsAxis)
     std::vector<float> steps = stepped(PROFILE_LENGTH, 3);
     update_wood_mirror(steps.data(), PROFILE_LENGTH, &mirror);
     std::vector<GLushort> all;
-    wood_indices(mirror, nullptr, &all);
+    all.resize(wood_indices(mirror, nullptr, &all));
     vec3 player(25.6f, -25, -16);
-    wood_indices(mirror, &player, &kept);
+    kept.resize(wood_indices(mirror, &player, &kept));
     EXPECT_LT(kept.size(), all.size() * 6 / 10);
     EXPECT_GT(kept.size(), all.size() * 4 / 10);
 }
