@@ -221,16 +221,15 @@ void look_around(const vec3& eye, EyeAround* around)
     }
     std::stable_sort(order, order + SEGMENTS,
                      [around](int a, int b) { return around->toward[a] > around->toward[b]; });
+    // each segment added to the arc joins it at one of its two ends
     around->arc_first[0] = 0;
     int first = order[0];
     for (int k = 1; k <= SEGMENTS; k++) {
-        around->sorted[k - 1] = around->toward[order[k - 1]];
         int added = order[k - 1];
-        if (k == 1 || first < 0)
-            first = k == 1 ? added : -1;
-        else if (added == (first + SEGMENTS - 1) % SEGMENTS)
+        around->sorted[k - 1] = around->toward[added];
+        if (k > 1 && first >= 0 && added == (first + SEGMENTS - 1) % SEGMENTS)
             first = added;
-        else if (added != (first + k - 1) % SEGMENTS)
+        else if (k > 1 && first >= 0 && added != (first + k - 1) % SEGMENTS)
             first = -1;
         around->arc_first[k] = first;
     }
