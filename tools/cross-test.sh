@@ -94,13 +94,14 @@ file -L "$build/zindrel"
 # The unit and GL tests, and of the scripts the start-up one. Left out: the
 # scripts that drive the score service, whole games or a native build of their
 # own, the GL tests that play seconds of the game on the real data or draw the
-# workshop from hundreds of cameras (minutes each when every pixel is drawn by
-# emulated code; the native suite runs them),
+# workshop or the wood from hundreds of cameras (minutes each when every pixel
+# is drawn by emulated code; the native suite runs them),
 # and the GL tests' second run under SDL 1.2 over SDL 2, whose library the
 # native build unpacks from the host's package.
 skip=$( { ctest --test-dir "$build" -N -L script | sed -n 's/^ *Test *#[0-9]*: //p' \
               | grep -vxF script.startup
-          echo 'PlayGame\..*'; echo 'PlayScreenshots\..*'; echo 'SceneCulling\..*'; echo 'sdl_compat\..*'; } | paste -sd '|')
+          echo 'PlayGame\..*'; echo 'PlayScreenshots\..*'; echo 'SceneCulling\..*'
+          echo 'WoodPictureTest\.EveryViewIsDrawnAsTheReference'; echo 'sdl_compat\..*'; } | paste -sd '|')
 echo "=== tests for $arch through qemu-$qemu ==="
 # Mesa's softpipe rather than llvmpipe: llvmpipe's JIT code, run by qemu, reads
 # back wrong colours (even the clear colour), while softpipe is plain compiled
