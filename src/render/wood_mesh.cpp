@@ -219,8 +219,11 @@ void look_around(const vec3& eye, EyeAround* around)
         around->toward[l] = planes.c[l] * eye.y + planes.s[l] * eye.z;
         order[l] = l;
     }
-    std::stable_sort(order, order + SEGMENTS,
-                     [around](int a, int b) { return around->toward[a] > around->toward[b]; });
+    // ties in segment order; std::sort, as std::stable_sort would take memory
+    // from the heap in every frame
+    std::sort(order, order + SEGMENTS, [around](int a, int b) {
+        return around->toward[a] > around->toward[b] || (around->toward[a] == around->toward[b] && a < b);
+    });
     // each segment added to the arc joins it at one of its two ends
     around->arc_first[0] = 0;
     int first = order[0];
