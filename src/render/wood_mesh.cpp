@@ -159,6 +159,9 @@ struct JointList {
     void band(int, int b) { joints->push_back(GLushort(b)); }
 };
 
+// the rings of the longest piece and its two cap centres
+const size_t MOST_WOOD_VERTICES = size_t(PROFILE_LENGTH) * WOOD_RING_VERTICES + 2;
+
 GLushort ring_start(int x)
 {
     return GLushort(x * WOOD_RING_VERTICES);
@@ -293,7 +296,6 @@ GLushort* write_facing_triangles(const WoodMirror& m, int a, int b, const vec3& 
 // was last brought up to date.
 struct WoodCopy {
     GLuint vertices = 0;
-    size_t vertex_bytes = 0;  // storage the buffer holds
     bool ring_missing[PROFILE_LENGTH] = {};
     int first_missing_ring = PROFILE_LENGTH, end_missing_ring = 0;
     bool centres_missing = false;
@@ -325,19 +327,17 @@ struct WoodCopy {
         centres_missing |= m.rewrote_centres;
     }
 
-    // Hands GL what it lacks of m, in runs of neighbouring rings. Storage is
-    // made anew only when a piece of another length needs more: the rings
-    // then all come again, as a length change rewrites every one.
+    // Hands GL what it lacks of m, in runs of neighbouring rings. The buffer
+    // takes room for the longest piece at once, so that the game's memory
+    // does not creep up as its pieces come in other lengths.
     void upload(const WoodMirror& m)
     {
-        if (vertices == 0)
+        if (vertices == 0) {
             glGenBuffers(1, &vertices);
-        glBindBuffer(GL_ARRAY_BUFFER, vertices);
-        size_t need = m.vertices.size() * sizeof(Vertex);
-        if (need > vertex_bytes) {
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(need), nullptr, GL_DYNAMIC_DRAW);
-            vertex_bytes = need;
+            glBindBuffer(GL_ARRAY_BUFFER, vertices);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(MOST_WOOD_VERTICES * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
         }
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
         const size_t ring_bytes = WOOD_RING_VERTICES * sizeof(Vertex);
         for (int x = first_missing_ring; x < end_missing_ring;) {
             if (!ring_missing[x]) {
@@ -521,6 +521,7 @@ void update_wood_mirror(const float* profile, int length, WoodMirror* mirror)
         std::fill(m.ring_built, m.ring_built + PROFILE_LENGTH, false);
         int n = length - 1;
         size_t left = size_t(length) * WOOD_RING_VERTICES;
+        m.vertices.reserve(MOST_WOOD_VERTICES);
         m.vertices.resize(left + 2);
         m.vertices[left] = cap_centre(0, -1);
         m.vertices[left + 1] = cap_centre(float(n * 0.1), 1);
