@@ -327,16 +327,17 @@ struct WoodCopy {
         centres_missing |= m.rewrote_centres;
     }
 
-    // Hands GL what it lacks of m, in runs of neighbouring rings. The buffer
-    // takes room for the longest piece at once, so that the game's memory
-    // does not creep up as its pieces come in other lengths.
+    // a buffer with room for the longest piece
+    void make_room()
+    {
+        glGenBuffers(1, &vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(MOST_WOOD_VERTICES * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+    }
+
+    // Hands GL what it lacks of m, in runs of neighbouring rings.
     void upload(const WoodMirror& m)
     {
-        if (vertices == 0) {
-            glGenBuffers(1, &vertices);
-            glBindBuffer(GL_ARRAY_BUFFER, vertices);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(MOST_WOOD_VERTICES * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
-        }
         glBindBuffer(GL_ARRAY_BUFFER, vertices);
         const size_t ring_bytes = WOOD_RING_VERTICES * sizeof(Vertex);
         for (int x = first_missing_ring; x < end_missing_ring;) {
@@ -372,6 +373,13 @@ struct WoodBuffers {
     WoodCopy copies[2];
     int drawn = 0;      // the copy drawn last
     unsigned used = 0;  // the draw that last used it
+
+    void make_room()
+    {
+        mirror.vertices.reserve(MOST_WOOD_VERTICES);
+        for (WoodCopy& copy : copies)
+            copy.make_room();
+    }
 
     bool holds(const float* p, int n) const
     {
@@ -428,7 +436,11 @@ const WoodBuffers& wood_buffers(const float* profile, int length)
     static unsigned missed[WOOD_MESHES];
     static int next_miss = 0;
     static unsigned draws = 0;
-    draws++;
+    // every slot takes room for the longest piece at the first draw, so that
+    // the game's memory does not creep up as pieces of other lengths come
+    if (draws++ == 0)
+        for (WoodBuffers& slot : slots)
+            slot.make_room();
     WoodBuffers* oldest = &slots[0];
     for (WoodBuffers& slot : slots) {
         if (slot.holds(profile, length)) {
@@ -521,7 +533,6 @@ void update_wood_mirror(const float* profile, int length, WoodMirror* mirror)
         std::fill(m.ring_built, m.ring_built + PROFILE_LENGTH, false);
         int n = length - 1;
         size_t left = size_t(length) * WOOD_RING_VERTICES;
-        m.vertices.reserve(MOST_WOOD_VERTICES);
         m.vertices.resize(left + 2);
         m.vertices[left] = cap_centre(0, -1);
         m.vertices[left + 1] = cap_centre(float(n * 0.1), 1);
